@@ -5,3 +5,4 @@ tarnwick_add_test(win32_windows_test SOURCES win32_windows_test.cpp LIBS tw_plat
 tarnwick_add_test(win32_find_window_test SOURCES win32_find_window_test.cpp LIBS tw_platform_win32)
 tarnwick_add_test(win32_monitors_test SOURCES win32_monitors_test.cpp LIBS tw_platform_win32)
 tarnwick_add_test(win32_entry_test SOURCES win32_entry_test.cpp LIBS tw_platform_win32)
+tarnwick_add_test(win32_x11_test SOURCES win32_x11_test.cpp LIBS tw_platform_win32)
