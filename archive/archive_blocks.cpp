@@ -53,7 +53,7 @@ BlockScanResult scanToFileBlock(MemoryFile& archive, FileBlockHeader& header) {
     if (h.headerSize < 7) break;
     uint64_t next = uint64_t(h.blockStart) + h.headerSize;
     if (h.flags & kLongBlock) next += h.packedSize;
-    // Positions are signed 32-bit in the original layout: a block must end forward, below 2 GiB.
+    // Block positions are signed 32-bit in the format: a block must end forward, below 2 GiB.
     if (next <= h.blockStart || next > 0x7FFFFFFFu) break;
     h.nextBlock = uint32_t(next);
 

@@ -78,6 +78,7 @@ UINT TextureManager::fallbackSize(UINT limit) const {
 }
 
 void TextureManager::warn(HRESULT code, const char* name) const {
+  // The system's warning texts, kept as they are ("enought", "There why").
   const std::string text = code == D3DERR_OUTOFVIDEOMEMORY
                                ? "Not enought video memory to load " + std::string(name) +
                                      ". There why some objects will be white color."

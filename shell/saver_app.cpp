@@ -111,6 +111,7 @@ int SaverApp::runSaverLoop() {
   if (runMode != preview) {
     switch (createDevice()) {
       case 1:
+        // The system's text, kept as it is.
         MessageBoxA(mainWindow, "Cant get Desktop DisplayMode.", "Error!", MB_ICONERROR);
         return 0;
       case 2:
