@@ -32,12 +32,12 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
   InitCommonControls();
   instance = instanceHandle;
   runMode = parseCommandLine(GetCommandLineA());
-  if (windowedDebug) runMode = full;
+  if (windowedDebug) runMode = RunMode::full;
 
   runLog.enabled = loggingEnabled;
-  if (runMode == preview || runMode == full || runMode == test)
+  if (runMode == RunMode::preview || runMode == RunMode::full || runMode == RunMode::test)
     runLog.open("Saver_Log.txt");
-  else if (runMode == config)
+  else if (runMode == RunMode::config)
     runLog.open("Config_Log.txt");
 
   okToRun = createDirect3D();
@@ -50,11 +50,11 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
   confirmDevice();
   buildMonitorList();
 
-  if (runMode == preview || runMode == full || runMode == test) {
+  if (runMode == RunMode::preview || runMode == RunMode::full || runMode == RunMode::test) {
     if (!createSaverWindows()) runLog.line("Cannot create Saver Window!");
     runLog.line("Create Saver Window complete");
   }
-  if (runMode == preview) {
+  if (runMode == RunMode::preview) {
     // Without a host window nothing would ever end the start-up loop: end the run instead.
     if (!mainWindow) {
       okToRun = false;
@@ -82,15 +82,15 @@ void SaverApp::runPreviewStartup() {
 int SaverApp::run() {
   if (!okToRun) return 0;
   switch (runMode) {
-    case config:
+    case RunMode::config:
       showConfigDialog();
       break;
-    case passwordChange:
+    case RunMode::passwordChange:
       changePassword();
       break;
-    case preview:
-    case full:
-    case test:
+    case RunMode::preview:
+    case RunMode::full:
+    case RunMode::test:
       readSettings(settings);
       readExtraSettings();
       chooseDisplayMode();
@@ -108,7 +108,7 @@ bool SaverApp::frameLimitReached() {
 
 int SaverApp::runSaverLoop() {
   // Windows 9x password set-up: never on this platform (it reports an NT-family system).
-  if (runMode != preview) {
+  if (runMode != RunMode::preview) {
     switch (createDevice()) {
       case 1:
         // The system's text, kept as it is.
@@ -144,7 +144,7 @@ int SaverApp::runSaverLoop() {
       DispatchMessageA(&msg);
       continue;
     }
-    if (runMode != preview) {
+    if (runMode != RunMode::preview) {
       advanceFrameClock();
       frameStep();
     } else {
@@ -180,7 +180,7 @@ HRESULT SaverApp::frameStep() {
 }
 
 int SaverApp::interruptSaver() {
-  if (runMode != full && runMode != test) return 0;
+  if (runMode != RunMode::full && runMode != RunMode::test) return 0;
   // The Windows 9x password check never applies here (NT-family system).
   shutdownSaver();
   return 1;

@@ -80,7 +80,7 @@ class SaverApp {
   bool windowedDebug = false;
   bool okToRun = false;
   HWND commandLineWindow = nullptr;
-  RunMode runMode = config;
+  RunMode runMode = RunMode::config;
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;
   MonitorEntry monitors[maxMonitors] = {};

@@ -59,7 +59,7 @@ bool SaverApp::createSaverWindows() {
   RegisterClassA(&windowClass);
 
   switch (runMode) {
-    case preview: {
+    case RunMode::preview: {
       RECT client{};
       GetClientRect(commandLineWindow, &client);
       mainWindow = CreateWindowExA(0, saverWindowClass, saverWindowClass, WS_CHILD | WS_VISIBLE,
@@ -67,7 +67,7 @@ bool SaverApp::createSaverWindows() {
                                    commandLineWindow, nullptr, instance, nullptr);
       break;
     }
-    case full:
+    case RunMode::full:
       mainWindow = nullptr;
       for (int i = 0; i < monitorCount; ++i) {
         MonitorEntry& entry = monitors[i];
@@ -81,7 +81,7 @@ bool SaverApp::createSaverWindows() {
         if (!mainWindow) mainWindow = window;
       }
       break;
-    case test: {
+    case RunMode::test: {
       const DWORD style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
       RECT outer{50, 50, 50 + 600, 50 + 400};
       AdjustWindowRect(&outer, style, FALSE);
@@ -101,11 +101,11 @@ bool SaverApp::createSaverWindows() {
 LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      if (runMode == preview)
+      if (runMode == RunMode::preview)
         previewPicture = LoadBitmapA(instance, MAKEINTRESOURCEA(previewPictureId));
       break;
     case WM_PAINT:
-      if (runMode == preview) {
+      if (runMode == RunMode::preview) {
         PAINTSTRUCT paint{};
         HDC target = BeginPaint(window, &paint);
         if (previewPicture) {
@@ -136,25 +136,25 @@ LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, 
       quitFlag = true;
       return 1;
     case WM_SETCURSOR:
-      if (runMode == full) return 1;
+      if (runMode == RunMode::full) return 1;
       break;
     case WM_KEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (runMode != test) return interruptSaver();
+      if (runMode != RunMode::test) return interruptSaver();
       break;
     case WM_ACTIVATEAPP:
-      if (wParam == 0 && runMode != test) return interruptSaver();
+      if (wParam == 0 && runMode != RunMode::test) return interruptSaver();
       break;
     case WM_MOUSEMOVE:
-      if (runMode != preview && settings.exitOnMouseMove) {
+      if (runMode != RunMode::preview && settings.exitOnMouseMove) {
         mouseMoveCountdown -= 1;
         if (mouseMoveCountdown < 0) return interruptSaver();
       }
       break;
     case WM_SYSCOMMAND:
-      if (runMode == full) {
+      if (runMode == RunMode::full) {
         const WPARAM command = wParam & 0xFFF0;
         if (command == SC_CLOSE || command == SC_NEXTWINDOW || command == SC_PREVWINDOW ||
             command == SC_SCREENSAVE)

@@ -105,7 +105,7 @@ struct OverlayFixture : ::testing::Test {
     overlay.layout = landscapeOverlayLayout;
     // Each glyph gets a texture of its own so the test can tell which one a quad used.
     for (int g = 0; g < overlayGlyphCount; ++g) {
-      overlay.glyphs[g] = textures.createTarget(8 + g, 8 + g, 1, false);
+      overlay.glyphs[g] = textures.createTarget(8 + g, 8 + g, TextureKind::renderTarget, false);
       glyphTextures.push_back(textures.entry(overlay.glyphs[g].index).texture);
       ASSERT_NE(glyphTextures.back(), nullptr);
     }

@@ -32,25 +32,25 @@ struct MessageCase {
 };
 
 const MessageCase messageCases[] = {
-    {full, WM_KEYDOWN, VK_SPACE, true, 1},
-    {full, WM_LBUTTONDOWN, 0, true, 1},
-    {full, WM_RBUTTONDOWN, 0, true, 1},
-    {full, WM_MBUTTONDOWN, 0, true, 1},
-    {test, WM_KEYDOWN, VK_SPACE, false, passedOn},   // keys in test mode pass on
-    {test, WM_LBUTTONDOWN, 0, false, passedOn},
-    {preview, WM_KEYDOWN, VK_SPACE, false, 0},       // interruptSaver refuses in preview
-    {full, WM_ACTIVATEAPP, 0, true, 1},
-    {full, WM_ACTIVATEAPP, 1, false, passedOn},
-    {test, WM_ACTIVATEAPP, 0, false, passedOn},
-    {full, WM_SYSCOMMAND, SC_CLOSE, true, 1},
-    {full, WM_SYSCOMMAND, SC_NEXTWINDOW, true, 1},
-    {full, WM_SYSCOMMAND, SC_PREVWINDOW, true, 1},
-    {full, WM_SYSCOMMAND, SC_SCREENSAVE, true, 1},
-    {full, WM_SYSCOMMAND, SC_MINIMIZE, false, passedOn},
-    {full, WM_POWERBROADCAST, PBT_APMSUSPEND, true, 1},
-    {full, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, false, passedOn},
-    {full, WM_SETCURSOR, 0, false, 1},
-    {test, WM_SETCURSOR, 0, false, passedOn},
+    {RunMode::full, WM_KEYDOWN, VK_SPACE, true, 1},
+    {RunMode::full, WM_LBUTTONDOWN, 0, true, 1},
+    {RunMode::full, WM_RBUTTONDOWN, 0, true, 1},
+    {RunMode::full, WM_MBUTTONDOWN, 0, true, 1},
+    {RunMode::test, WM_KEYDOWN, VK_SPACE, false, passedOn},   // keys in test mode pass on
+    {RunMode::test, WM_LBUTTONDOWN, 0, false, passedOn},
+    {RunMode::preview, WM_KEYDOWN, VK_SPACE, false, 0},       // interruptSaver refuses in preview
+    {RunMode::full, WM_ACTIVATEAPP, 0, true, 1},
+    {RunMode::full, WM_ACTIVATEAPP, 1, false, passedOn},
+    {RunMode::test, WM_ACTIVATEAPP, 0, false, passedOn},
+    {RunMode::full, WM_SYSCOMMAND, SC_CLOSE, true, 1},
+    {RunMode::full, WM_SYSCOMMAND, SC_NEXTWINDOW, true, 1},
+    {RunMode::full, WM_SYSCOMMAND, SC_PREVWINDOW, true, 1},
+    {RunMode::full, WM_SYSCOMMAND, SC_SCREENSAVE, true, 1},
+    {RunMode::full, WM_SYSCOMMAND, SC_MINIMIZE, false, passedOn},
+    {RunMode::full, WM_POWERBROADCAST, PBT_APMSUSPEND, true, 1},
+    {RunMode::full, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, false, passedOn},
+    {RunMode::full, WM_SETCURSOR, 0, false, 1},
+    {RunMode::test, WM_SETCURSOR, 0, false, passedOn},
 };
 
 TEST(SaverWindow, MessageTable) {
@@ -58,7 +58,7 @@ TEST(SaverWindow, MessageTable) {
     RecordingSaver app;
     app.runMode = c.mode;
     const LRESULT result = saverWindowProc(fakeWindow(), c.message, c.wParam, 0);
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " message 0x" << std::hex
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " message 0x" << std::hex
                                     << c.message << " wParam 0x" << c.wParam);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(app.shutdowns, c.ends ? 1 : 0);
@@ -69,7 +69,7 @@ TEST(SaverWindow, MessageTable) {
 TEST(SaverWindow, CloseAndDestroySetQuitFlagWithoutShutdown) {
   for (UINT message : {WM_CLOSE, WM_DESTROY}) {
     RecordingSaver app;
-    app.runMode = test;
+    app.runMode = RunMode::test;
     EXPECT_EQ(saverWindowProc(fakeWindow(), message, 0, 0), 1);
     EXPECT_TRUE(app.quitFlag);
     EXPECT_EQ(app.shutdowns, 0);
@@ -77,7 +77,7 @@ TEST(SaverWindow, CloseAndDestroySetQuitFlagWithoutShutdown) {
 }
 
 TEST(SaverWindow, MouseMoveCountdown) {
-  for (RunMode mode : {full, test}) {
+  for (RunMode mode : {RunMode::full, RunMode::test}) {
     RecordingSaver app;
     app.runMode = mode;
     for (int i = 0; i < 30; ++i) saverWindowProc(fakeWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(i, i));
@@ -86,12 +86,12 @@ TEST(SaverWindow, MouseMoveCountdown) {
     EXPECT_TRUE(app.quitFlag);
   }
   RecordingSaver off;
-  off.runMode = full;
+  off.runMode = RunMode::full;
   off.settings.exitOnMouseMove = 0;
   for (int i = 0; i < 200; ++i) saverWindowProc(fakeWindow(), WM_MOUSEMOVE, 0, 0);
   EXPECT_FALSE(off.quitFlag);
   RecordingSaver inPreview;
-  inPreview.runMode = preview;
+  inPreview.runMode = RunMode::preview;
   for (int i = 0; i < 200; ++i) saverWindowProc(fakeWindow(), WM_MOUSEMOVE, 0, 0);
   EXPECT_FALSE(inPreview.quitFlag);
   EXPECT_EQ(inPreview.mouseMoveCountdown, 30);
@@ -99,7 +99,7 @@ TEST(SaverWindow, MouseMoveCountdown) {
 
 TEST(SaverWindow, FrameCounterTickAndPreviewTimer) {
   RecordingSaver app;
-  app.runMode = full;
+  app.runMode = RunMode::full;
   app.frameCount = 42;
   saverWindowProc(fakeWindow(), WM_TIMER, frameCounterTimer, 0);
   EXPECT_EQ(app.framesPerSecond, 42);
@@ -111,7 +111,7 @@ TEST(SaverWindow, FrameCounterTickAndPreviewTimer) {
 
 TEST(SaverWindow, TestWindowHasItsClientArea) {
   RecordingSaver app;
-  app.runMode = test;
+  app.runMode = RunMode::test;
   app.buildMonitorList();
   ASSERT_TRUE(app.createSaverWindows());
   RECT client{};
@@ -125,7 +125,7 @@ TEST(SaverWindow, EveryDesktopMonitorGetsAWindow) {
   setenv("TARNWICK_FAKE_DISPLAYS",
          "800x600+0+0,640x480+800+0,640x480+0+0:mirror,320x200+2000+0:detached", 1);
   RecordingSaver app;
-  app.runMode = full;
+  app.runMode = RunMode::full;
   app.buildMonitorList();
   unsetenv("TARNWICK_FAKE_DISPLAYS");
   ASSERT_EQ(app.monitorCount, 3);   // the mirroring driver is skipped
