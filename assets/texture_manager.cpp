@@ -7,8 +7,6 @@
 
 #include "platform/d3dx8/d3dx8.h"
 
-TextureManager theTextureManager;
-
 namespace {
 
 const TextureEntry kNoEntry{};

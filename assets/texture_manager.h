@@ -101,5 +101,3 @@ class TextureManager {
   HWND window_ = nullptr;
   IDirect3DDevice8* device_ = nullptr;
 };
-
-extern TextureManager theTextureManager;

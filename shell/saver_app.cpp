@@ -205,7 +205,7 @@ LRESULT SaverApp::defaultWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // ---- default drawing hooks: standing state, a fixed view, a blue frame ----
 void SaverApp::initDeviceObjects(IDirect3DDevice8* d3dDevice) { setDefaultDeviceState(d3dDevice); }
 void SaverApp::showLoadingScreen(IDirect3DDevice8* d3dDevice) {
-  ::showLoadingScreen(d3dDevice, overlay, theBufferPool, presentParity, runLogWriter());
+  ::showLoadingScreen(d3dDevice, overlay, buffers, presentParity, runLogWriter());
 }
 void SaverApp::frameMove(IDirect3DDevice8* d3dDevice, float) { setDefaultView(d3dDevice); }
 void SaverApp::render(IDirect3DDevice8* d3dDevice) {
@@ -217,7 +217,7 @@ void SaverApp::drawOverlay(IDirect3DDevice8* d3dDevice) {
   GetLocalTime(&now);
   const OverlayOptions options{settings.showTime != 0, settings.clock24Hour != 0,
                                settings.showFrameCounter != 0};
-  ::drawOverlay(d3dDevice, overlay, theTextureManager, theBufferPool, options, framesPerSecond, now);
+  ::drawOverlay(d3dDevice, overlay, textures, buffers, options, framesPerSecond, now);
 }
 
 // The run log as a line writer for the device layer, the loading screen and the glyph loading.
@@ -248,8 +248,8 @@ int SaverApp::createDevice() {
   const DeviceOptions options{settings.useDesktopSettings != 0, settings.gamma, windowedDebug};
   const int result = ::createDevice(deviceList, mainWindow, options, presentParameters, &device);
   if (result != deviceCreated) return result;
-  theTextureManager.init(deviceList.direct3D, device, presentParameters.BackBufferFormat, mainWindow);
-  theBufferPool.init(device, mainWindow);
+  textures.init(deviceList.direct3D, device, presentParameters.BackBufferFormat, mainWindow);
+  buffers.init(device, mainWindow);
   initDeviceObjects(device);
   runLog.line("Init D3D_Device Complete");
   showLoadingScreen(device);
@@ -262,6 +262,6 @@ void SaverApp::releaseDevice() { ::releaseDevice(deviceList, device); }
 void SaverApp::showConfigDialog() {}
 void SaverApp::changePassword() {}
 void SaverApp::loadDigitTextures() {
-  ::loadDigitTextures(overlay, theTextureManager, runLogWriter());
+  ::loadDigitTextures(overlay, textures, runLogWriter());
 }
-void SaverApp::releaseAllTextures() { theTextureManager.releaseAll(); }
+void SaverApp::releaseAllTextures() { textures.releaseAll(); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "assets/buffer_pool.h"
+#include "assets/texture_manager.h"
 #include "gfx/device_list.h"
 #include "gfx/screen_overlay.h"
 #include "platform/win32/windows.h"
@@ -93,6 +95,10 @@ class SaverApp {
   bool effectsAllowed = true;
   DeviceList deviceList;
   IDirect3DDevice8* device = nullptr;
+  // The run's one texture table and buffer pool: everything drawn takes its textures and
+  // geometry from these, handed on by reference.
+  TextureManager textures;
+  BufferPool buffers;
   ScreenOverlay overlay;   // screen quad, glyph slots, colour and layout of clock and counter
   int32_t presentParity = 1;
   int32_t framesPerSecond = 0;
