@@ -41,7 +41,7 @@ IDirect3DTexture8* makeLoadingTexture(IDirect3DDevice8* device, const uint8_t* b
 }  // namespace
 
 void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferPool& buffers,
-                       int32_t& presentParity, const OverlayLog& log) {
+                       const OverlayLog& log) {
   if (!device) return;
   buffers.createVertexBuffer(overlay.quad, screenVertexFormat, 4);
   writeInitialQuad(buffers, overlay.quad);
@@ -68,7 +68,6 @@ void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferP
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->EndScene();
-    presentParity = 1 - presentParity;
     device->Present(nullptr, nullptr, nullptr, nullptr);
   }
   if (log) log("Draw Loading Screen complete.");
