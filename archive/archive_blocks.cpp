@@ -3,14 +3,11 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 using namespace rar20;
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void parseFixedPart(const uint8_t* b, FileBlockHeader& h) {
   h.type = b[2];
