@@ -321,10 +321,7 @@ void Rar20Decoder::runMainLoop() {
         bits <<= length;
         bitPos += length;
         distance = kDistanceBase[d] + 1 + take(kDistanceBits[d]);
-        if (distance >= 0x2000) {
-          matchLength++;
-          if (distance >= 0x40000) matchLength++;
-        }
+        matchLength += matchLengthBonus(distance);
       } else if (s >= kFirstShort) {
         if (s == kTableSwitch) {
           switched = true;
@@ -341,14 +338,7 @@ void Rar20Decoder::runMainLoop() {
         const int k = lengthTable_.decode(uint32_t(bits >> 48), length);
         bits <<= length;
         bitPos += length;
-        matchLength = kLengthBase[k] + 2u + take(kLengthBits[k]);
-        if (distance >= 0x101) {
-          matchLength++;
-          if (distance >= 0x2000) {
-            matchLength++;
-            if (distance >= 0x40000) matchLength++;
-          }
-        }
+        matchLength = kLengthBase[k] + 2u + take(kLengthBits[k]) + historyLengthBonus(distance);
       }
       writePos = copyMatch(writePos, written + uint64_t(n), matchLength, distance);
       n += matchLength;

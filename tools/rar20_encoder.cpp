@@ -46,10 +46,6 @@ int shortSlot(uint32_t v) {  // v = distance − 1, 0…255
   return k;
 }
 
-// Lengthening that the decoder adds for far distances.
-uint32_t matchBonus(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
-uint32_t historyBonus(uint32_t d) { return (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000); }
-
 void pushDistance(Rar20Encoder::StreamState& s, uint32_t distance, uint32_t length) {
   s.recent[3] = s.recent[2];
   s.recent[2] = s.recent[1];
@@ -238,7 +234,7 @@ class Rar20Encoder::Writer {
         break;
       case kHistory: {
         main(bw, kFirstHistory + t.history);
-        uint32_t v = t.length - 2 - historyBonus(t.distance);
+        uint32_t v = t.length - 2 - historyLengthBonus(t.distance);
         int k = kLengthSlots.slot[v];
         bw.put(lenCode_[k], lenLen_[k]);
         if (kLengthBits[k]) bw.put(v - kLengthBase[k], kLengthBits[k]);
@@ -252,7 +248,7 @@ class Rar20Encoder::Writer {
         break;
       }
       default: {
-        uint32_t v = t.length - 3 - matchBonus(t.distance);
+        uint32_t v = t.length - 3 - matchLengthBonus(t.distance);
         int k = kLengthSlots.slot[v];
         main(bw, kFirstMatch + k);
         if (kLengthBits[k]) bw.put(v - kLengthBase[k], kLengthBits[k]);
@@ -345,7 +341,7 @@ void Rar20Encoder::parseSegment(uint32_t begin, uint32_t end, const StreamState&
       bool seen = false;
       for (int q = 0; q < r; ++q) seen |= node.recent[q] == d;
       if (seen) continue;
-      uint32_t bonus = historyBonus(d);
+      uint32_t bonus = historyLengthBonus(d);
       // A history copy reaches 257 + bonus bytes; the repeat copies the last length, which a new
       // match may have made longer (up to 260), so the most recent distance is measured that far.
       uint32_t maxLen = std::min(avail, 257 + bonus);
@@ -374,7 +370,7 @@ void Rar20Encoder::parseSegment(uint32_t begin, uint32_t end, const StreamState&
     uint32_t covered = 2;
     for (uint32_t m = matchStart_[i]; m < matchStart_[i + 1]; ++m) {
       const Match& mt = matches_[m];
-      uint32_t bonus = matchBonus(mt.distance);
+      uint32_t bonus = matchLengthBonus(mt.distance);
       uint32_t minLen = std::max(covered + 1, 3 + bonus);
       uint32_t maxLen = std::min({mt.length, 258 + bonus, avail});
       if (minLen > maxLen) continue;
@@ -438,11 +434,11 @@ void Rar20Encoder::encodeLz(uint32_t begin, uint32_t end, bool switchFirst, Stre
           case kRepeat: counts.main[kRepeatLast]++; break;
           case kHistory:
             counts.main[kFirstHistory + t.history]++;
-            counts.length[kLengthSlots.slot[t.length - 2 - historyBonus(t.distance)]]++;
+            counts.length[kLengthSlots.slot[t.length - 2 - historyLengthBonus(t.distance)]]++;
             break;
           case kShort: counts.main[kFirstShort + shortSlot(t.distance - 1)]++; break;
           default:
-            counts.main[kFirstMatch + kLengthSlots.slot[t.length - 3 - matchBonus(t.distance)]]++;
+            counts.main[kFirstMatch + kLengthSlots.slot[t.length - 3 - matchLengthBonus(t.distance)]]++;
             counts.distance[distanceSlot(t.distance - 1)]++;
         }
       }
