@@ -1,14 +1,13 @@
 // saver_window.cpp — the monitor list, the saver windows of each run mode and their messages.
 #include <cstring>
 
+#include "media/media_catalog.h"
 #include "shell/saver_app.h"
 
 namespace {
 
-constexpr int previewPictureId = 432;
 constexpr int previewPictureWidth = 155;
 constexpr int previewPictureHeight = 115;
-constexpr int windowIconId = 224;
 
 void copyText(char (&to)[128], const char* from) {
   std::strncpy(to, from, sizeof to - 1);
