@@ -45,7 +45,7 @@ void installTolerantHandler() {
 Display* display() {
   if (!gDisplayTried) {
     gDisplayTried = true;
-    if (std::getenv("DISPLAY")) gDisplay = XOpenDisplay(nullptr);
+    gDisplay = XOpenDisplay(nullptr);   // null without $DISPLAY
   }
   return gDisplay;
 }

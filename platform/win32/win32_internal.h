@@ -100,6 +100,11 @@ uint64_t realMs();
 // ---- instance registry (instance_registry.cpp) ----
 void registerTopLevel(Window& window);
 void unregisterTopLevel(Window& window);
+// The single-instance test and the registration of the window it guards are one step across
+// processes: FindWindowA takes a lock in the entry directory and keeps it until this process has
+// made a window (registered when top-level), shows a box or runs a message loop; each of those
+// calls this. Nothing when the lock is not held.
+void releaseInstanceLock();
 
 // ---- foreign X11 windows (foreign_window.cpp) ----
 // True when `id` names a live X11 window on the display; fills its size when asked.

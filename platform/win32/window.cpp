@@ -96,7 +96,7 @@ Uint32 sdlFlagsFor(DWORD style, DWORD exStyle) {
 // panels and docks of the desktop do not stay on top of the saver.
 bool coversDisplay(const Window& w, int* display) {
   if (headlessVideo() || !(w.style & WS_POPUP) || !(w.exStyle & WS_EX_TOPMOST)) return false;
-  if (std::getenv("TARNWICK_FAKE_DISPLAYS")) return false;
+  if (runtimeOptions().fakeDisplays) return false;
   POINT origin = desktopOrigin();
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect b;
@@ -215,10 +215,7 @@ bool onSdlThread() {
 
 bool headlessVideo() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-  if (!driver) {
-    const char* wanted = std::getenv("SDL_VIDEODRIVER");
-    driver = wanted ? wanted : "";
-  }
+  if (!driver) return false;
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
          std::strcmp(driver, "evdev") == 0;
 }
@@ -251,6 +248,10 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
+  // Whatever the outcome, the window the single-instance test guarded is registered by then.
+  struct ReleaseOnReturn {
+    ~ReleaseOnReturn() { releaseInstanceLock(); }
+  } releaseOnReturn;
   const WindowClass* cls = classByName(className);
   if (!cls) return nullptr;
   Window* ourParent = findWindow(parent);
