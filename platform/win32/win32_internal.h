@@ -106,7 +106,11 @@ void unregisterTopLevel(Window& window);
 // calls this. Nothing when the lock is not held.
 void releaseInstanceLock();
 
-// ---- foreign X11 windows (foreign_window.cpp) ----
+// ---- foreign X11 windows and X errors (foreign_window.cpp) ----
+// X errors and a lost X server end the run in order (termination request) instead of exiting.
+void installXErrorHandlers();
+// Also keeps the process running when the X connection of this SDL window is lost.
+void watchX11Connection(SDL_Window* window);
 // True when `id` names a live X11 window on the display; fills its size when asked.
 bool foreignWindowSize(unsigned long id, int* width, int* height);
 // Creates an X11 child window of `parent` with a visual fit for OpenGL and wraps it in an SDL
