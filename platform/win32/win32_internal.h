@@ -70,7 +70,8 @@ std::vector<HWND> allWindows();
 bool ensureVideo();
 // True on the thread that started SDL's video (the only one that may pump its events).
 bool onSdlThread();
-// True when SDL runs a driver that shows nothing (offscreen, dummy).
+// True when SDL runs a driver that shows nothing (offscreen, dummy); false before SDL's video
+// has started.
 bool headlessVideo();
 // Translates a window-system position (SDL) to desktop coordinates and back.
 POINT desktopOrigin();
