@@ -1,4 +1,4 @@
-// runtime.cpp — the process-wide long options and the termination request raised by signals.
+// runtime.cpp — the process-wide run options and the termination request raised by signals.
 #include "platform/runtime.h"
 
 #include <atomic>
@@ -20,14 +20,3 @@ bool terminationRequested() { return gTerminate.load(std::memory_order_relaxed);
 void requestTermination() { gTerminate.store(true, std::memory_order_relaxed); }
 
 void clearTerminationRequest() { gTerminate.store(false, std::memory_order_relaxed); }
-
-// ---- the command line of GetCommandLineA ----
-#include "platform/win32/windows.h"
-
-namespace {
-std::string gCommandLine = "\"tarnwick3d\"";
-}
-
-void setCommandLine(const std::string& commandLine) { gCommandLine = commandLine; }
-
-LPSTR WINAPI GetCommandLineA() { return gCommandLine.data(); }

@@ -1,9 +1,11 @@
-// runtime.h — what the platform entry offers beyond Win32: the long options it consumed from
-// the command line (headless runs, repeatable clocks, captures) and the termination request
-// raised by SIGTERM / SIGINT. The program reads these; it never parses the long options itself.
+// runtime.h — what the platform entry offers beyond Win32: the run options it read once from the
+// command line and the environment (headless runs, repeatable clocks, captures, the desktop it
+// runs on) and the termination request raised by SIGTERM / SIGINT / SIGHUP. The program and the
+// stand-ins read these; nothing else parses the long options or reads the environment for them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct RuntimeOptions {
@@ -12,9 +14,17 @@ struct RuntimeOptions {
   long fixedStepMs = -1;         // --fixed-step MS: timeGetTime advances MS per frame (-1: real clock)
   bool hasSeed = false;          // --seed N given
   uint32_t seed = 0;             // --seed N: the scene's random seed
-  std::string captureDir;        // --capture DIR: PNG of every presented frame (empty: none)
+  std::string captureDir;        // --capture DIR: PNG of presented frames (empty: none)
+  long captureEvery = 1;         // --capture-every N: only every Nth presented frame (the first always)
+  std::string mediaFile;         // --media FILE: the scene archive read from FILE (empty: the carried one)
   unsigned long hostWindow = 0;  // X11 window a host (XScreenSaver) gave us to draw in (0: none);
                                  // from --window-id or -root with XSCREENSAVER_WINDOW
+
+  // From the environment, read once by the entry.
+  std::optional<std::string> fakeDisplays;   // $TARNWICK_FAKE_DISPLAYS: a made-up display list
+  bool messageBoxes = false;     // boxes may be shown: a desktop is there and this is not CI
+  std::string boxProgram;        // executable that shows a box in a process of its own (empty:
+                                 // shown in this process)
 };
 
 // The options of this process (defaults until the entry has parsed the command line).
@@ -26,8 +36,9 @@ void setRuntimeOptions(const RuntimeOptions& options);
 // entry itself and for tests.
 void setCommandLine(const std::string& commandLine);
 
-// True once SIGTERM or SIGINT arrived; the frame loops end the run through their orderly
-// shutdown when they see it. GetMessageA returns promptly once it is set.
+// True once SIGTERM, SIGINT or SIGHUP arrived, or the window system failed under us; the frame
+// loops end the run through their orderly shutdown when they see it. GetMessageA returns
+// promptly once it is set.
 bool terminationRequested();
 // Raises the request as the signal handler does; for tests.
 void requestTermination();

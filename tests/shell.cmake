@@ -6,4 +6,6 @@ tarnwick_add_test(shell_tests
 if(TARGET tarnwick3d)
   tarnwick_add_test(shell_run_tests SOURCES shell_run_test.cpp LIBS tw_platform_win32)
   add_dependencies(shell_run_tests tarnwick3d)
+  tarnwick_add_test(shell_robust_run_tests SOURCES shell_robust_run_test.cpp LIBS PkgConfig::X11)
+  add_dependencies(shell_robust_run_tests tarnwick3d)
 endif()

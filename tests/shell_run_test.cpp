@@ -2,91 +2,16 @@
 // the run log and the single-instance rule.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "saver_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-const std::string saverBinary = std::string(TARNWICK_BINARY_DIR) + "/tarnwick3d";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class SaverRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tw-run-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "runtime");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Starts the saver in `cwd` with its output in cwd/out.txt; returns the child's pid.
-  pid_t start(const std::vector<std::string>& args, const fs::path& cwd) {
-    fs::create_directories(cwd);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      FILE* out = freopen("out.txt", "w", stdout);
-      if (!out || !freopen("err.txt", "w", stderr)) _exit(126);
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      // The GL driver is unloaded at exit and its allocations can't be told apart from ours
-      // there; leaks of our own code are caught by the unit tests.
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(saverBinary.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(saverBinary.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
-  // Waits up to `limit` for the child; returns its exit code, or -1 if it is still running.
-  static int waitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    int status = 0;
-    while (Clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-
-  static void stop(pid_t pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-
-  int runToEnd(const std::vector<std::string>& args, const fs::path& cwd) {
-    const pid_t pid = start(args, cwd);
-    const int code = waitFor(pid, std::chrono::seconds(60));
-    if (code == -1) stop(pid);
-    return code;
-  }
-
-  fs::path dir_;
-};
+using namespace saver_process;
 
 TEST_F(SaverRun, FrameLimitEndsFullAndTestRunsWithTheLogClosed) {
   for (const char* mode : {"/s", "/t"}) {

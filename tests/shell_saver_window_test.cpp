@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "platform/runtime.h"
 #include "platform/win32/windows.h"
 #include "shell/saver_app.h"
 
@@ -126,12 +127,13 @@ TEST(SaverWindow, TestWindowHasItsClientArea) {
 }
 
 TEST(SaverWindow, EveryDesktopMonitorGetsAWindow) {
-  setenv("TARNWICK_FAKE_DISPLAYS",
-         "800x600+0+0,640x480+800+0,640x480+0+0:mirror,320x200+2000+0:detached", 1);
+  RuntimeOptions fake;
+  fake.fakeDisplays = "800x600+0+0,640x480+800+0,640x480+0+0:mirror,320x200+2000+0:detached";
+  setRuntimeOptions(fake);
   RecordingSaver app;
   app.runState.runMode = RunMode::full;
   app.buildMonitorList();
-  unsetenv("TARNWICK_FAKE_DISPLAYS");
+  setRuntimeOptions(RuntimeOptions{});
   ASSERT_EQ(app.windows.monitorCount, 3);   // the mirroring driver is skipped
   EXPECT_EQ(app.windows.monitors[2].monitor, nullptr);
   const RECT second = app.windows.monitors[1].screen;

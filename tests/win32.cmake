@@ -4,5 +4,5 @@ tarnwick_add_test(win32_messages_test SOURCES win32_messages_test.cpp LIBS tw_pl
 tarnwick_add_test(win32_windows_test SOURCES win32_windows_test.cpp LIBS tw_platform_win32)
 tarnwick_add_test(win32_find_window_test SOURCES win32_find_window_test.cpp LIBS tw_platform_win32)
 tarnwick_add_test(win32_monitors_test SOURCES win32_monitors_test.cpp LIBS tw_platform_win32)
-tarnwick_add_test(win32_entry_test SOURCES win32_entry_test.cpp LIBS tw_platform_win32)
+tarnwick_add_test(win32_entry_test SOURCES win32_entry_test.cpp LIBS tw_platform_entry)
 tarnwick_add_test(win32_x11_test SOURCES win32_x11_test.cpp LIBS tw_platform_win32)

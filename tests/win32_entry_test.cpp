@@ -2,6 +2,7 @@
 // line handed on), the clock those options drive, and the heap setting it restarts with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ TEST(EntryArguments, ConsumesOurOptionsAndPassesTheRestOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    EntryArguments a = parseEntryArguments(c.argv, nullptr);
+    EntryArguments a = parseEntryArguments(c.argv, {});
     EXPECT_EQ(a.action, Action::run) << a.error;
     EXPECT_EQ(a.commandLine, c.commandLine);
     EXPECT_EQ(a.afterProgram, c.afterProgram);
@@ -39,7 +40,7 @@ TEST(EntryArguments, ConsumesOurOptionsAndPassesTheRestOn) {
 
 TEST(EntryArguments, StoresOptionValues) {
   EntryArguments a = parseEntryArguments(
-      {"t", "--log", "--frames", "300", "--fixed-step=33", "--seed", "4294967295", "--capture", "out dir", "/s"}, nullptr);
+      {"t", "--log", "--frames", "300", "--fixed-step=33", "--seed", "4294967295", "--capture", "out dir", "/s"}, {});
   ASSERT_EQ(a.action, Action::run) << a.error;
   EXPECT_TRUE(a.options.logging);
   EXPECT_EQ(a.options.frameLimit, 300);
@@ -48,40 +49,78 @@ TEST(EntryArguments, StoresOptionValues) {
   EXPECT_EQ(a.options.seed, 4294967295u);
   EXPECT_EQ(a.options.captureDir, "out dir");
   EXPECT_EQ(a.options.hostWindow, 0u);
+  EXPECT_EQ(a.options.captureEvery, 1);
+  EXPECT_TRUE(a.options.mediaFile.empty());
 
-  EntryArguments none = parseEntryArguments({"t", "/s"}, nullptr);
+  EntryArguments files = parseEntryArguments(
+      {"t", "--capture-every", "25", "--capture=c", "--media", "my scene.rar", "/t"}, {});
+  ASSERT_EQ(files.action, Action::run) << files.error;
+  EXPECT_EQ(files.options.captureEvery, 25);
+  EXPECT_EQ(files.options.mediaFile, "my scene.rar");
+  EXPECT_EQ(files.commandLine, "\"t\" /t");
+
+  EntryArguments none = parseEntryArguments({"t", "/s"}, {});
   EXPECT_FALSE(none.options.logging);
   EXPECT_EQ(none.options.frameLimit, -1);
   EXPECT_EQ(none.options.fixedStepMs, -1);
   EXPECT_FALSE(none.options.hasSeed);
 
   // The host's window: --window-id, or -root with $XSCREENSAVER_WINDOW (ignored without -root).
-  EXPECT_EQ(parseEntryArguments({"t", "--window-id", "0x1e00003"}, nullptr).options.hostWindow, 0x1e00003u);
-  EXPECT_EQ(parseEntryArguments({"t", "-root"}, "0x400001").options.hostWindow, 0x400001u);
-  EXPECT_EQ(parseEntryArguments({"t", "/s"}, "0x400001").options.hostWindow, 0u);
-  EXPECT_EQ(parseEntryArguments({"t", "-root"}, "junk").options.hostWindow, 0u);
+  EXPECT_EQ(parseEntryArguments({"t", "--window-id", "0x1e00003"}, {}).options.hostWindow, 0x1e00003u);
+  EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "0x400001"}).options.hostWindow, 0x400001u);
+  EXPECT_EQ(parseEntryArguments({"t", "/s"}, {.xscreensaverWindow = "0x400001"}).options.hostWindow, 0u);
+  EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "junk"}).options.hostWindow, 0u);
 }
 
 TEST(EntryArguments, HelpVersionAndErrors) {
-  EXPECT_EQ(parseEntryArguments({"t", "/s", "--help"}, nullptr).action, Action::help);
-  EXPECT_EQ(parseEntryArguments({"t", "--version"}, nullptr).action, Action::version);
+  EXPECT_EQ(parseEntryArguments({"t", "/s", "--help"}, {}).action, Action::help);
+  EXPECT_EQ(parseEntryArguments({"t", "--version"}, {}).action, Action::version);
   const std::vector<std::vector<std::string>> bad = {
       {"t", "--bogus"},           {"t", "--frames"},          {"t", "--frames", "ten"},
       {"t", "--frames", "-1"},    {"t", "--frames", "5x"},    {"t", "--frames", "99999999999"},
       {"t", "--fixed-step", ""},  {"t", "--seed", "4294967296"}, {"t", "--log=yes"},
       {"t", "--capture="},        {"t", "--window-id", "0"},  {"t", "--window-id", "0xzz"},
+      {"t", "--capture", "d", "--capture-every", "0"},    {"t", "--capture", "d", "--capture-every", "-2"},
+      {"t", "--capture", "d", "--capture-every", "1000001"}, {"t", "--capture", "d", "--capture-every", "2x"},
+      {"t", "--capture-every", "2"},  // without --capture
+      {"t", "--media="},          {"t", "--media"},
   };
   for (const auto& argv : bad) {
     SCOPED_TRACE(argv[1] + (argv.size() > 2 ? " " + argv[2] : ""));
-    EntryArguments a = parseEntryArguments(argv, nullptr);
+    EntryArguments a = parseEntryArguments(argv, {});
     EXPECT_EQ(a.action, Action::error);
     EXPECT_FALSE(a.error.empty());
   }
-  EXPECT_NE(parseEntryArguments({"t", "--bogus"}, nullptr).error.find("--bogus"), std::string::npos);
+  EXPECT_NE(parseEntryArguments({"t", "--bogus"}, {}).error.find("--bogus"), std::string::npos);
   std::string help = entryHelpText();
   for (const char* item : {"/c", "/p HANDLE", "/s", "/t", "/a HANDLE", "-root", "--window-id",
-                           "--log", "--frames N", "--fixed-step MS", "--seed N", "--capture DIR"})
+                           "--log", "--frames N", "--fixed-step MS", "--seed N", "--capture DIR",
+                           "--capture-every N", "--media FILE"})
     EXPECT_NE(help.find(item), std::string::npos) << item;
+}
+
+// The environment is read into the options once; boxes need a desktop and no CI.
+TEST(EntryArguments, TakesTheEnvironmentIntoTheOptions) {
+  struct Case {
+    EntryEnvironment env;
+    bool boxes;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{.display = ":0"}, true},
+      {{.waylandDisplay = "wayland-0"}, true},
+      {{.display = ""}, false},
+      {{.ci = "true", .display = ":0"}, false},
+      {{.ci = "false", .display = ":0"}, true},
+  };
+  for (const Case& c : cases) {
+    EntryArguments a = parseEntryArguments({"t", "/s"}, c.env);
+    EXPECT_EQ(a.options.messageBoxes, c.boxes) << (c.env.ci ? c.env.ci : "-") << " "
+                                               << (c.env.display ? c.env.display : "-");
+    EXPECT_TRUE(a.options.boxProgram.empty());   // only main names the executable
+  }
+  EXPECT_FALSE(parseEntryArguments({"t"}, {}).options.fakeDisplays);
+  EXPECT_EQ(parseEntryArguments({"t"}, {.fakeDisplays = "800x600+0+0"}).options.fakeDisplays, "800x600+0+0");
 }
 
 TEST(EntryClock, FixedStepAdvancesOnlyPerFrame) {
@@ -101,6 +140,49 @@ TEST(EntryClock, FixedStepAdvancesOnlyPerFrame) {
   DWORD later = timeGetTime();
   EXPECT_GE(later - real, 29u);
   EXPECT_LT(later - real, 2000u);
+}
+
+// On the virtual clock the time of day is virtual too: 17:30:00 at the start, then it follows
+// the frames, across midnight into the next day.
+TEST(EntryClock, FixedStepMakesTheLocalTimeRepeatable) {
+  RuntimeOptions options;
+  options.fixedStepMs = 0;
+  setRuntimeOptions(options);
+  // The virtual clock reads 100000 at first; other tests of this process may have moved it.
+  const DWORD start = timeGetTime();
+  const DWORD before = start - 100000;
+  auto localTime = [] {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return t;
+  };
+  auto msOfDay = [](const SYSTEMTIME& t) {
+    return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+  };
+  constexpr int kHalfPastFive = (17 * 60 + 30) * 60 * 1000;
+  constexpr int kDay = 24 * 3600 * 1000;
+  SYSTEMTIME first = localTime();
+  Sleep(15);
+  SYSTEMTIME again = localTime();
+  EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);   // real time does not move it
+  EXPECT_EQ(msOfDay(first), (kHalfPastFive + int(before)) % kDay);
+
+  options.fixedStepMs = 1250;
+  setRuntimeOptions(options);
+  advanceFrameClock();
+  advanceFrameClock();
+  EXPECT_EQ(timeGetTime() - start, 2500u);
+  EXPECT_EQ(msOfDay(localTime()), (kHalfPastFive + int(before) + 2500) % kDay);
+
+  // A whole day later: the same time of day on the next day of the week.
+  options.fixedStepMs = 3600000;
+  setRuntimeOptions(options);
+  for (int i = 0; i < 24; ++i) advanceFrameClock();
+  SYSTEMTIME next = localTime();
+  EXPECT_EQ(msOfDay(next), (kHalfPastFive + int(before) + 2500) % kDay);
+  EXPECT_EQ(next.wDayOfWeek, (first.wDayOfWeek + 1) % 7);
+  EXPECT_TRUE(next.wDay == first.wDay + 1 || next.wDay == 1);
+  setRuntimeOptions(RuntimeOptions{});
 }
 
 TEST(EntryCommandLine, GetCommandLineReturnsWhatTheEntryStored) {

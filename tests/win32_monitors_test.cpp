@@ -5,18 +5,27 @@
 
 #include <string>
 
+#include "platform/runtime.h"
 #include "platform/win32/windows.h"
 
 namespace {
 
+// The made-up display list comes in through the run options, as the entry reads it from
+// $TARNWICK_FAKE_DISPLAYS.
+void setFakeDisplays(const char* list) {
+  RuntimeOptions options;
+  options.fakeDisplays = list;
+  setRuntimeOptions(options);
+}
+
 class Monitors : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("TARNWICK_FAKE_DISPLAYS"); }
+  void TearDown() override { setRuntimeOptions(RuntimeOptions{}); }
 };
 
 TEST_F(Monitors, FakeDisplaysBecomeDevicesWithMonitorsAndSettings) {
   // The primary is listed first at (100, 0): everything is placed relative to it.
-  setenv("TARNWICK_FAKE_DISPLAYS", "1920x1080+100+0,1280x1024+2020+-200,800x600+0+0:mirror,640x480+0+0:detached", 1);
+  setFakeDisplays("1920x1080+100+0,1280x1024+2020+-200,800x600+0+0:mirror,640x480+0+0:detached");
   struct Expected {
     DWORD flags;
     LONG x, y;
@@ -71,7 +80,7 @@ TEST_F(Monitors, FakeDisplaysBecomeDevicesWithMonitorsAndSettings) {
 TEST_F(Monitors, MalformedFakeListFallsBackToSdlsDisplays) {
   for (const char* bad : {"1920x1080", "0x10+0+0", "1920x1080+0+0:sideways", "axb+0+0", "10x10+0+0,"}) {
     SCOPED_TRACE(bad);
-    setenv("TARNWICK_FAKE_DISPLAYS", bad, 1);
+    setFakeDisplays(bad);
     DISPLAY_DEVICEA device{};
     ASSERT_TRUE(EnumDisplayDevicesA(nullptr, 0, &device, 0));   // the offscreen driver's one
     EXPECT_FALSE(EnumDisplayDevicesA(nullptr, 1, &device, 0));

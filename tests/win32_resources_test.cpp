@@ -1,6 +1,9 @@
 // win32_resources_test.cpp — FindResourceA and friends over an installed table of resources.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/win32/resource_table.h"
@@ -74,6 +77,43 @@ TEST_F(Resources, RefusesForeignHandlesAndEmptyTables) {
   EXPECT_EQ(SizeofResource(nullptr, valid), 0u);   // its table is gone
   installResourceTable(kTable, 0);
   EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(432), RT_BITMAP), nullptr);
+}
+
+
+// --media: a file's bytes take the place of one resource; the others stay the linked-in ones.
+// Only a regular file is read; a FIFO in its place is refused at once instead of waiting.
+TEST_F(Resources, AFileReplacesOneResource) {
+  char dir[] = "/tmp/tw-resources-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/scene.rar";
+  const std::string bytes = "Rar!\x1a\x07 replaced";
+  FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  const std::string fifo = std::string(dir) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  EXPECT_NE(replaceResourceWithFile("MediaData", 453, std::string(dir) + "/missing"), "");
+  EXPECT_NE(replaceResourceWithFile("MediaData", 453, dir), "");
+  EXPECT_NE(replaceResourceWithFile("MediaData", 453, fifo), "");
+  HRSRC carried = FindResourceA(nullptr, MAKEINTRESOURCEA(453), "MediaData");
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, carried), sizeof kOther);   // failures change nothing
+
+  ASSERT_EQ(replaceResourceWithFile("MediaData", 453, file), "");
+  std::remove(file.c_str());   // read once: the bytes live on in the process
+  HRSRC replaced = FindResourceA(nullptr, MAKEINTRESOURCEA(453), "mediadata");
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_EQ(SizeofResource(nullptr, replaced), bytes.size());
+  const void* data = LockResource(LoadResource(nullptr, replaced));
+  EXPECT_EQ(std::string(static_cast<const char*>(data), bytes.size()), bytes);
+  HRSRC other = FindResourceA(nullptr, MAKEINTRESOURCEA(452), "MediaData");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(LockResource(LoadResource(nullptr, other)), kMedia);
+  EXPECT_NE(FindResourceA(nullptr, MAKEINTRESOURCEA(432), RT_BITMAP), nullptr);
+  std::remove(fifo.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

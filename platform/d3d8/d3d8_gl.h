@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/frame_capture.h"
 
 #include <epoxy/gl.h>
 
@@ -402,7 +403,6 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void applyShaderVertexInput();
   void releaseVertexShaders(bool contextCurrent);
   void presentFrame();
-  void writeCapture(const std::vector<uint8_t>& rgba, int width, int height);
   bool ensureGammaProgram();
 
   Direct3D8GL* direct3d_;
@@ -465,6 +465,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   std::array<float, 9> normalUniform_{};
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
+  FrameCapture capture_;
 
   // Vertex shaders: handles are odd (flexible vertex formats never set bit 0) and never reused.
   std::unordered_map<DWORD, VertexShaderGL*> shaders_;
@@ -505,9 +506,11 @@ class Direct3D8GL final : public RefCounted<IDirect3D8> {
 
   void fillCaps(D3DCAPS8* caps) const;
   bool adapterValid(UINT adapter, D3DDEVTYPE type) const;
+  const CaptureSettings& captureSettings() const { return capture_; }
 
  private:
   std::vector<AdapterInfo> adapters_;
+  CaptureSettings capture_;   // from the run options at creation, handed to every device
   bool videoInitialised_ = false;
 };
 

@@ -168,7 +168,8 @@ thread_local DeviceGL* currentDevice = nullptr;
 
 // ---- life cycle ------------------------------------------------------------------------------------
 DeviceGL::DeviceGL(Direct3D8GL* direct3d, SDL_Window* window, HWND windowHandle)
-    : direct3d_(direct3d), window_(window), windowHandle_(windowHandle) {
+    : direct3d_(direct3d), window_(window), windowHandle_(windowHandle),
+      capture_(direct3d->captureSettings()) {
   direct3d_->AddRef();
 }
 

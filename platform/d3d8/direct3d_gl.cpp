@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include "platform/runtime.h"
 #include "platform/win32/window_access.h"
 
 #include <SDL2/SDL.h>
@@ -119,7 +120,8 @@ const GLCapabilities& glCapabilities() {
   return caps;
 }
 
-Direct3D8GL::Direct3D8GL() = default;
+Direct3D8GL::Direct3D8GL()
+    : capture_{runtimeOptions().captureDir, runtimeOptions().captureEvery} {}
 
 Direct3D8GL::~Direct3D8GL() {
   if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -3,24 +3,16 @@
 // The gamma ramp is applied here, as a last pass over the presented picture through the
 // 256-entry table (each entry's high byte is the output level), and never to the display
 // hardware, so a crash cannot leave the desktop darkened; an identity ramp costs nothing.
-// With --capture DIR every presented frame is also written as DIR/frame-000001.png, … (rows top
-// first, in presentation order, numbered across the whole process).
+// With --capture DIR presented frames are also written as PNG files (frame_capture.h).
 #include "platform/d3d8/d3d8_gl.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 
-#include "platform/runtime.h"
-
 #include <SDL2/SDL.h>
-#include <png.h>
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 
 namespace d3d8gl {
 namespace {
-
-std::atomic<long> capturedFrames{0};
 
 const char* kGammaVertex =
     "#version 130\n"
@@ -40,29 +32,6 @@ const char* kGammaPixel =
     "  o_color = vec4(texelFetch(u_ramp, ivec2(i.r, 0), 0).r, texelFetch(u_ramp, ivec2(i.g, 0), 0).g,\n"
     "                 texelFetch(u_ramp, ivec2(i.b, 0), 0).b, 1.0);\n"
     "}\n";
-
-bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 1);   // captures are many; favour speed
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);   // rows carry RGBA; the file keeps RGB
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgba.data() + size_t(y) * size_t(width) * 4));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
 
 void ensureColorTexture(GLuint& fbo, GLuint& texture, UINT width, UINT height) {
   if (!fbo) glGenFramebuffers(1, &fbo);
@@ -174,12 +143,11 @@ void DeviceGL::presentFrame() {
     boundSamplers_[0] = boundSamplers_[1] = ~0u;
     textureDirtyMask_ |= 3;
   }
-  const std::string& captureDir = runtimeOptions().captureDir;
-  if (!captureDir.empty()) {
+  if (capture_.takeFrame()) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    writeCapture(rgba, int(w), int(h));
+    capture_.write(rgba, int(w), int(h));
   }
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
@@ -192,17 +160,6 @@ void DeviceGL::presentFrame() {
   SDL_GL_SwapWindow(window_);
   dirty_ |= kDirtyTarget;
   ++frameNumber_;
-}
-
-void DeviceGL::writeCapture(const std::vector<uint8_t>& rgba, int width, int height) {
-  const std::string& dir = runtimeOptions().captureDir;
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%06ld.png", ++capturedFrames);
-  std::string path = (std::filesystem::path(dir) / name).string();
-  if (!writePng(path, rgba, width, height))
-    std::fprintf(stderr, "d3d8: cannot write the capture %s\n", path.c_str());
 }
 
 bool DeviceGL::readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height) {

@@ -1,10 +1,11 @@
-// entry_options.cpp — reads argv for the process entry: our long options, the Windows-style
-// command line for the screensaver's own parser, and the help text.
+// entry_options.cpp — reads argv and the environment for the process entry: our long options,
+// the Windows-style command line for the screensaver's own parser, and the help text.
 #include "platform/entry/entry_options.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -27,6 +28,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"help", false},      {"version", false}, {"log", false},     {"frames", true},
     {"fixed-step", true}, {"seed", true},     {"capture", true},  {"window-id", true},
+    {"capture-every", true}, {"media", true},
 };
 
 const Option* findOption(const std::string& name) {
@@ -56,6 +58,14 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
   } else if (name == "capture") {
     if (value.empty()) return "--capture needs a directory";
     o.captureDir = value;
+  } else if (name == "capture-every") {
+    constexpr unsigned long long kMaxEvery = 1000000;
+    if (!readNumber(value, kMaxEvery, 10, &n) || n == 0)
+      return "--capture-every needs a whole number of frames from 1 to 1000000, not '" + value + "'";
+    o.captureEvery = static_cast<long>(n);
+  } else if (name == "media") {
+    if (value.empty()) return "--media needs a file";
+    o.mediaFile = value;
   } else if (name == "window-id") {
     if (!readNumber(value, 0x1FFFFFFF, 0, &n) || n == 0) return "--window-id needs an X11 window id such as 0x1e00003, not '" + value + "'";
     o.hostWindow = static_cast<unsigned long>(n);
@@ -65,8 +75,19 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
 
 }  // namespace
 
-EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const char* hostEnv) {
+EntryEnvironment readEntryEnvironment() {
+  EntryEnvironment env;
+  env.xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+  env.fakeDisplays = std::getenv("TARNWICK_FAKE_DISPLAYS");
+  env.ci = std::getenv("CI");
+  env.display = std::getenv("DISPLAY");
+  env.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  return env;
+}
+
+EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
   EntryArguments out;
+  bool captureEveryGiven = false;
   std::string program = argv.empty() ? "tarnwick3d" : argv[0];
   std::vector<std::string> rest;
   bool ours = true;
@@ -111,6 +132,7 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const c
       out.action = name == "help" ? EntryArguments::Action::help : EntryArguments::Action::version;
       return out;
     }
+    if (name == "capture-every") captureEveryGiven = true;
     if (std::string error = apply(name, value, out); !error.empty()) {
       out.action = EntryArguments::Action::error;
       out.error = error;
@@ -122,10 +144,21 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const c
       rest.push_back(value);
     }
   }
-  if (root && hostEnv && !out.options.hostWindow) {
-    unsigned long long n = 0;
-    if (readNumber(hostEnv, 0x1FFFFFFF, 0, &n) && n != 0) out.options.hostWindow = static_cast<unsigned long>(n);
+  if (captureEveryGiven && out.options.captureDir.empty()) {
+    out.action = EntryArguments::Action::error;
+    out.error = "--capture-every needs --capture DIR";
+    return out;
   }
+  if (root && env.xscreensaverWindow && !out.options.hostWindow) {
+    unsigned long long n = 0;
+    if (readNumber(env.xscreensaverWindow, 0x1FFFFFFF, 0, &n) && n != 0)
+      out.options.hostWindow = static_cast<unsigned long>(n);
+  }
+  if (env.fakeDisplays) out.options.fakeDisplays = env.fakeDisplays;
+  // Boxes need a desktop to appear on, and nobody answers them under continuous integration.
+  const bool ci = env.ci && std::strcmp(env.ci, "true") == 0;
+  const bool desktop = (env.display && *env.display) || (env.waylandDisplay && *env.waylandDisplay);
+  out.options.messageBoxes = desktop && !ci;
   for (size_t i = 0; i < rest.size(); ++i) {
     if (i) out.afterProgram += ' ';
     out.afterProgram += rest[i];
@@ -153,8 +186,11 @@ std::string entryHelpText() {
          "  --version         show the version\n"
          "  --log             write the run log (Saver_Log.txt / Config_Log.txt)\n"
          "  --frames N        end the run after N frames\n"
-         "  --fixed-step MS   run on a virtual clock that advances MS milliseconds per frame\n"
+         "  --fixed-step MS   run on a virtual clock that advances MS milliseconds per frame;\n"
+         "                    the clock shown starts at 17:30:00\n"
          "  --seed N          the scene's random seed\n"
          "  --capture DIR     write every presented frame to DIR as PNG\n"
+         "  --capture-every N with --capture, write only every Nth frame (the first always)\n"
+         "  --media FILE      read the scene archive from FILE instead of the one carried inside\n"
          "  --                end of options; the rest goes to the screensaver as it stands\n";
 }

@@ -1,5 +1,6 @@
-// entry_options.h — the process entry's reading of argv: our long options, the Windows-style
-// command line for the rest, the help text. Pure functions, so tests can drive them.
+// entry_options.h — the process entry's reading of argv and the environment: our long options,
+// the Windows-style command line for the rest, the help text. Pure functions apart from
+// readEntryEnvironment, so tests can drive them.
 #pragma once
 
 #include <string>
@@ -16,10 +17,22 @@ struct EntryArguments {
   std::string error;           // for Action::error: what was wrong, in one line
 };
 
+// The environment variables the run options take in; null when unset.
+struct EntryEnvironment {
+  const char* xscreensaverWindow = nullptr;   // $XSCREENSAVER_WINDOW: the host's window for -root
+  const char* fakeDisplays = nullptr;         // $TARNWICK_FAKE_DISPLAYS
+  const char* ci = nullptr;                   // $CI: "true" under continuous integration
+  const char* display = nullptr;              // $DISPLAY
+  const char* waylandDisplay = nullptr;       // $WAYLAND_DISPLAY
+};
+
+// Reads the variables above from this process's environment: the one place that does.
+EntryEnvironment readEntryEnvironment();
+
 // Reads argv. Our long options ("--name value" or "--name=value") are consumed wherever they
-// stand until a bare "--"; everything else goes into the command line in order. `hostEnv` is the
-// value of $XSCREENSAVER_WINDOW (null when unset), which "-root" makes the window to draw in.
-EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const char* hostEnv);
+// stand until a bare "--"; everything else goes into the command line in order. "-root" makes
+// $XSCREENSAVER_WINDOW the window to draw in; the rest of `env` fills the options it names.
+EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env);
 
 // The text of --help.
 std::string entryHelpText();

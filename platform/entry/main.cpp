@@ -1,6 +1,7 @@
-// main.cpp — the process entry: our long options, signal handling, then the program's WinMain.
+// main.cpp — the process entry: the run options, signal handling, then the program's WinMain.
 #include <SDL.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,30 +9,52 @@
 #include <vector>
 
 #include "platform/entry/entry_options.h"
+#include "platform/entry/message_box_helper.h"
+#include "platform/entry/startup_checks.h"
 #include "platform/heap_tuning.h"
 #include "platform/runtime.h"
 #include "platform/win32/windows.h"
 
 namespace {
 
-// Only raises the flag: the frame loops and GetMessageA see it and end the run in order.
-void onTerminate(int) { requestTermination(); }
+// How long an orderly end may take after a termination signal before the process ends anyway.
+constexpr unsigned kGraceSeconds = 10;
+
+// Only raises the flag: the frame loops and GetMessageA see it and end the run in order. The
+// first signal also sets an alarm, so a run stuck where nothing looks at the flag still ends.
+void onTerminate(int) {
+  if (!terminationRequested()) alarm(kGraceSeconds);
+  requestTermination();
+}
+
+void onGraceOver(int) {
+  static const char kMessage[] = "tarnwick3d: the run did not end in order after the termination signal\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(1);
+}
 
 void installSignalHandlers() {
   struct sigaction action{};
   action.sa_handler = onTerminate;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  // Hosts end hacks with SIGTERM, terminals with SIGINT, and a closed terminal or session sends
+  // SIGHUP: each ends the run in order.
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  action.sa_handler = onGraceOver;
+  sigaction(SIGALRM, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (isMessageBoxHelper(argc, argv)) return runMessageBoxHelper(argc, argv);
   adoptHugePageHeap(argv);
   std::vector<std::string> args(argv, argv + argc);
-  EntryArguments parsed = parseEntryArguments(args, std::getenv("XSCREENSAVER_WINDOW"));
+  EntryArguments parsed = parseEntryArguments(args, readEntryEnvironment());
   switch (parsed.action) {
     case EntryArguments::Action::help:
       std::fputs(entryHelpText().c_str(), stdout);
@@ -45,10 +68,16 @@ int main(int argc, char** argv) {
     case EntryArguments::Action::run:
       break;
   }
-  setRuntimeOptions(parsed.options);
-  setCommandLine(parsed.commandLine);
-  // SIGTERM and SIGINT are ours: SDL must not turn them into an SDL_QUIT event of its own.
+  // SIGTERM, SIGINT and SIGHUP are ours from here on: SDL must not turn them into an SDL_QUIT
+  // event of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   installSignalHandlers();
+  if (std::string error = applyFileOptions(parsed.options); !error.empty()) {
+    std::fprintf(stderr, "tarnwick3d: %s\n", error.c_str());
+    return 2;
+  }
+  if (parsed.options.messageBoxes) parsed.options.boxProgram = "/proc/self/exe";
+  setRuntimeOptions(parsed.options);
+  setCommandLine(parsed.commandLine);
   return WinMain(GetModuleHandleA(nullptr), nullptr, parsed.afterProgram.data(), SW_SHOWNORMAL);
 }

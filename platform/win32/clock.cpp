@@ -29,8 +29,36 @@ void WINAPI Sleep(DWORD milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+
+// On the virtual clock the local time is virtual too, so repeated runs show the same clock: it
+// starts on a fixed day at 17:30:00 and moves with the virtual milliseconds.
+void virtualLocalTime(SYSTEMTIME* time) {
+  using namespace std::chrono;
+  constexpr sys_days kStartDay = year{2005} / July / 16;
+  constexpr milliseconds kStartTimeOfDay = hours{17} + minutes{30};
+  const milliseconds since = kStartTimeOfDay + milliseconds{gVirtualNow - kVirtualClockStart};
+  const sys_days day = kStartDay + floor<days>(since);
+  const year_month_day date{day};
+  const hh_mm_ss clock{since - floor<days>(since)};
+  time->wYear = static_cast<WORD>(static_cast<int>(date.year()));
+  time->wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
+  time->wDayOfWeek = static_cast<WORD>(weekday{day}.c_encoding());
+  time->wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
+  time->wHour = static_cast<WORD>(clock.hours().count());
+  time->wMinute = static_cast<WORD>(clock.minutes().count());
+  time->wSecond = static_cast<WORD>(clock.seconds().count());
+  time->wMilliseconds = static_cast<WORD>(clock.subseconds().count());
+}
+
+}  // namespace
+
 void WINAPI GetLocalTime(SYSTEMTIME* time) {
   if (!time) return;
+  if (runtimeOptions().fixedStepMs >= 0) {
+    virtualLocalTime(time);
+    return;
+  }
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);

@@ -3,6 +3,7 @@
 // SDL. Everything fails cleanly (no window, a message on stderr) when the handle is not a live
 // X11 window or SDL does not run on X11; nothing here ever waits for the host.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <epoxy/glx.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/runtime.h"
 #include "platform/win32/win32_internal.h"
 
 namespace tw32 {
@@ -41,11 +43,38 @@ void installTolerantHandler() {
   gPreviousHandler = XSetErrorHandler(tolerateVanishedWindows);
 }
 
+// Any other X error, on SDL's connection or ours, and a connection lost with its server, end the
+// run through the program's orderly shutdown instead of Xlib's exit: another client may destroy
+// our window (the next request on it fails with BadDrawable), or the server may go away.
+int endRunOnXError(Display* d, XErrorEvent* error) {
+  if (!terminationRequested()) {
+    char text[160] = "";
+    XGetErrorText(d, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "tarnwick3d: X error %s (request %d.%d); ending the run\n", text,
+                 error->request_code, error->minor_code);
+  }
+  requestTermination();
+  return 0;
+}
+
+int reportLostDisplay(Display*) {
+  if (!terminationRequested()) std::fprintf(stderr, "tarnwick3d: the X server connection was lost; ending the run\n");
+  requestTermination();
+  return 0;
+}
+
+// Xlib calls this instead of exit(); from then on the connection does nothing.
+void keepRunningWithoutDisplay(Display*, void*) { requestTermination(); }
+
 // Our own connection to the X server named by $DISPLAY (SDL keeps its own).
 Display* display() {
   if (!gDisplayTried) {
     gDisplayTried = true;
-    if (std::getenv("DISPLAY")) gDisplay = XOpenDisplay(nullptr);
+    gDisplay = XOpenDisplay(nullptr);   // null without $DISPLAY
+    if (gDisplay) {
+      installXErrorHandlers();
+      XSetIOErrorExitHandler(gDisplay, keepRunningWithoutDisplay, nullptr);
+    }
   }
   return gDisplay;
 }
@@ -83,6 +112,26 @@ XVisualInfo* chooseGlVisual(Display* d, int screen) {
 }
 
 }  // namespace
+
+void installXErrorHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  XSetErrorHandler(endRunOnXError);
+  XSetIOErrorHandler(reportLostDisplay);
+}
+
+void watchX11Connection(SDL_Window* window) {
+  static Display* watched = nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* connection = info.info.x11.display;
+  if (!connection || connection == watched) return;
+  watched = connection;
+  installXErrorHandlers();
+  XSetIOErrorExitHandler(connection, keepRunningWithoutDisplay, nullptr);
+}
 
 bool foreignWindowSize(unsigned long id, int* width, int* height) {
   Display* d = display();

@@ -5,6 +5,11 @@
 // "<pid>-<handle>.win" and holding "<class>\0<title>\0". The owning process keeps the file locked
 // (flock) while the window lives. An entry whose lock can be taken belongs to a process that died
 // without cleaning up: FindWindowA removes it and does not count it.
+//
+// Two saver starts at the same moment must not both find nothing and both run: FindWindowA takes
+// the lock file ".instance.lock" there and holds it until this process has made its window (see
+// releaseInstanceLock), so the test and the registration are one step. A start waits for the lock
+// at most a few seconds and never after a termination signal.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "platform/win32/win32_internal.h"
 
 namespace tw32 {
@@ -109,6 +115,37 @@ bool readLiveEntry(const std::string& path, std::string* cls, std::string* title
 
 }  // namespace
 
+namespace {
+
+// The held lock of the single-instance test, or -1.
+int gInstanceLockFd = -1;
+
+void holdInstanceLock(const std::string& dir) {
+  if (gInstanceLockFd >= 0) return;
+  const std::string path = dir + "/.instance.lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  constexpr int kMaxWaitMs = 5000;
+  for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 5) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || terminationRequested() || waited >= kMaxWaitMs) {
+      if (waited >= kMaxWaitMs)
+        std::fprintf(stderr, "tarnwick3d: another start holds %s; going on without it\n", path.c_str());
+      close(fd);
+      return;
+    }
+    usleep(5000);
+  }
+  gInstanceLockFd = fd;
+}
+
+}  // namespace
+
+void releaseInstanceLock() {
+  if (gInstanceLockFd < 0) return;
+  close(gInstanceLockFd);   // closing the only descriptor drops the lock
+  gInstanceLockFd = -1;
+}
+
 void registerTopLevel(Window& window) {
   std::string dir = entryDirectory();
   if (dir.empty()) return;
@@ -157,6 +194,7 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
   }
   std::string dir = entryDirectory();
   if (dir.empty()) return nullptr;
+  holdInstanceLock(dir);
   DIR* d = opendir(dir.c_str());
   if (!d) return nullptr;
   HWND found = nullptr;

@@ -328,6 +328,7 @@ using namespace tw32;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) return FALSE;
+  releaseInstanceLock();   // a message loop runs: the start-up is over
   return takeMessage(msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
 }
 
@@ -335,6 +336,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
 // is not (or no longer) a window of ours.
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
   if (!msg) return -1;
+  releaseInstanceLock();   // a message loop runs: the start-up is over
   constexpr uint32_t kSliceMs = 10;
   bool filtered = window && window != reinterpret_cast<HWND>(intptr_t(-1));
   for (;;) {

@@ -4,7 +4,8 @@
 // display is the primary one and positions are relative to it, so the primary sits at (0, 0).
 // Under a host window (XScreenSaver's -root / --window-id) the one display is that window.
 //
-// TARNWICK_FAKE_DISPLAYS replaces SDL's list, for tests and headless multi-monitor runs:
+// TARNWICK_FAKE_DISPLAYS (taken into the run options by the entry) replaces SDL's list, for tests
+// and headless multi-monitor runs:
 //   TARNWICK_FAKE_DISPLAYS="1920x1080+0+0,1280x1024+1920+0:mirror,800x600+0+0:detached"
 // Each entry is WIDTHxHEIGHT+X+Y with an optional ":mirror" (a mirroring driver) or ":detached"
 // (a device not attached to the desktop). A malformed value is reported once and ignored.
@@ -60,10 +61,10 @@ bool parseFakeEntry(const std::string& text, Display* out) {
 }
 
 bool fakeDisplays(std::vector<Display>* out) {
-  const char* env = std::getenv("TARNWICK_FAKE_DISPLAYS");
-  if (!env) return false;
+  const std::optional<std::string>& fake = runtimeOptions().fakeDisplays;
+  if (!fake) return false;
   std::vector<Display> list;
-  std::string all = env;
+  const std::string& all = *fake;
   size_t start = 0;
   while (start <= all.size()) {
     size_t comma = all.find(',', start);

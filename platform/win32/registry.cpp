@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/runtime.h"
 #include "platform/win32/registry_file.h"
 #include "platform/win32/windows.h"
 
@@ -83,7 +84,9 @@ struct LoadedFile {
 LoadedFile loadFile(const std::string& path) {
   LoadedFile file;
   if (path.empty()) return file;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO or a device in the file's place must not hold the start (an open
+  // of a FIFO waits for a writer, and restarts after a signal). Only a regular file is read.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     file.exists = errno != ENOENT && errno != ENOTDIR;
     return file;
@@ -133,7 +136,7 @@ bool replaceFile(const std::string& path, int dirFd, const std::string& text,
   if (fd < 0) return false;
   bool ok = fchmod(fd, mode) == 0;
   if (ok && copyFrom) {
-    int src = open(copyFrom, O_RDONLY | O_CLOEXEC);
+    int src = open(copyFrom, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ok = src >= 0;
     char buf[65536];
     while (ok) {
@@ -185,7 +188,13 @@ LSTATUS flushPending() {
   int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return ERROR_ACCESS_DENIED;
   // Other copies of the program (one per monitor) may flush at the same time.
-  while (flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
+  // Polled, so a run being ended by a signal does not wait here.
+  while (flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || terminationRequested()) {
+      close(dirFd);
+      return ERROR_ACCESS_DENIED;
+    }
+    usleep(5000);
   }
 
   removeStaleTemporaries(dir);

@@ -3,8 +3,15 @@
 // Names and types are integers (MAKEINTRESOURCEA, or a string "#452") or strings; type strings
 // compare case-insensitively. Resource data is read-only and lives as long as the process, so
 // LoadResource and LockResource just hand out the bytes and FreeResource does nothing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/resource_table.h"
 #include "platform/win32/windows.h"
@@ -13,6 +20,9 @@ namespace {
 
 const EmbeddedResource* gTable = nullptr;
 size_t gCount = 0;
+// A copy of the table with replaced entries, and the replacing bytes (kept for the process).
+std::vector<EmbeddedResource> gReplacedTable;
+std::vector<std::vector<unsigned char>> gReplacements;
 
 // A resource name or type: an integer id, or a string when `isInteger` is false.
 struct ResourceKey {
@@ -71,6 +81,71 @@ const EmbeddedResource* entryFor(HRSRC resource) {
 void installResourceTable(const EmbeddedResource* table, size_t count) {
   gTable = count ? table : nullptr;
   gCount = table ? count : 0;
+}
+
+namespace {
+
+constexpr size_t kMaxReplacementBytes = size_t(1) << 30;
+
+// Reads a whole regular file; an error text when it cannot.
+std::string readRegularFile(const std::string& path, std::vector<unsigned char>* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return path + ": not a regular file";
+  }
+  if (static_cast<unsigned long long>(st.st_size) > kMaxReplacementBytes) {
+    close(fd);
+    return path + ": larger than 1 GiB";
+  }
+  out->clear();
+  unsigned char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string error = path + ": " + std::strerror(errno);
+      close(fd);
+      return error;
+    }
+    if (n == 0) break;
+    if (out->size() + static_cast<size_t>(n) > kMaxReplacementBytes) {
+      close(fd);
+      return path + ": larger than 1 GiB";
+    }
+    out->insert(out->end(), buffer, buffer + n);
+  }
+  close(fd);
+  return {};
+}
+
+}  // namespace
+
+std::string replaceResourceWithFile(const char* type, unsigned id, const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (std::string error = readRegularFile(path, &bytes); !error.empty()) return error;
+  if (gTable != gReplacedTable.data() || gReplacedTable.empty())
+    gReplacedTable.assign(gTable, gTable + gCount);
+  gReplacements.push_back(std::move(bytes));
+  const std::vector<unsigned char>& data = gReplacements.back();
+  // LockResource hands out a non-null pointer even for an empty file.
+  static const unsigned char kEmpty = 0;
+  const unsigned char* start = data.empty() ? &kEmpty : data.data();
+  const ResourceKey wantedType = keyFromString(type);
+  bool replaced = false;
+  for (EmbeddedResource& r : gReplacedTable) {
+    if (r.id == id && r.type && sameKey(keyFromString(r.type), wantedType)) {
+      r.data = start;
+      r.size = data.size();
+      replaced = true;
+    }
+  }
+  if (!replaced) gReplacedTable.push_back({type, id, start, data.size()});
+  gTable = gReplacedTable.data();
+  gCount = gReplacedTable.size();
+  return {};
 }
 
 HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {

@@ -70,7 +70,8 @@ std::vector<HWND> allWindows();
 bool ensureVideo();
 // True on the thread that started SDL's video (the only one that may pump its events).
 bool onSdlThread();
-// True when SDL runs a driver that shows nothing (offscreen, dummy).
+// True when SDL runs a driver that shows nothing (offscreen, dummy); false before SDL's video
+// has started.
 bool headlessVideo();
 // Translates a window-system position (SDL) to desktop coordinates and back.
 POINT desktopOrigin();
@@ -100,8 +101,17 @@ uint64_t realMs();
 // ---- instance registry (instance_registry.cpp) ----
 void registerTopLevel(Window& window);
 void unregisterTopLevel(Window& window);
+// The single-instance test and the registration of the window it guards are one step across
+// processes: FindWindowA takes a lock in the entry directory and keeps it until this process has
+// made a window (registered when top-level), shows a box or runs a message loop; each of those
+// calls this. Nothing when the lock is not held.
+void releaseInstanceLock();
 
-// ---- foreign X11 windows (foreign_window.cpp) ----
+// ---- foreign X11 windows and X errors (foreign_window.cpp) ----
+// X errors and a lost X server end the run in order (termination request) instead of exiting.
+void installXErrorHandlers();
+// Also keeps the process running when the X connection of this SDL window is lost.
+void watchX11Connection(SDL_Window* window);
 // True when `id` names a live X11 window on the display; fills its size when asked.
 bool foreignWindowSize(unsigned long id, int* width, int* height);
 // Creates an X11 child window of `parent` with a visual fit for OpenGL and wraps it in an SDL

@@ -96,7 +96,7 @@ Uint32 sdlFlagsFor(DWORD style, DWORD exStyle) {
 // panels and docks of the desktop do not stay on top of the saver.
 bool coversDisplay(const Window& w, int* display) {
   if (headlessVideo() || !(w.style & WS_POPUP) || !(w.exStyle & WS_EX_TOPMOST)) return false;
-  if (std::getenv("TARNWICK_FAKE_DISPLAYS")) return false;
+  if (runtimeOptions().fakeDisplays) return false;
   POINT origin = desktopOrigin();
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect b;
@@ -124,6 +124,7 @@ bool createSdlWindow(Window& w) {
     return false;
   }
   w.sdlId = SDL_GetWindowID(w.sdl);
+  watchX11Connection(w.sdl);
   int display;
   if (coversDisplay(w, &display)) SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
   return true;
@@ -180,7 +181,14 @@ std::vector<HWND> allWindows() {
 bool ensureVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     // Someone else (the Direct3D stand-in, a test) may have started it on this thread.
-    if (gSdlThread == std::thread::id{}) gSdlThread = std::this_thread::get_id();
+    if (gSdlThread == std::thread::id{}) {
+      gSdlThread = std::this_thread::get_id();
+      // A reference of our own, so our windows outlive that user's quitting of the subsystem
+      // (SDL would destroy them under us and put Xlib's exiting error handler back).
+      SDL_InitSubSystem(SDL_INIT_VIDEO);
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (driver && std::strcmp(driver, "x11") == 0) installXErrorHandlers();
+    }
     return true;
   }
   static bool reported = false;
@@ -201,6 +209,7 @@ bool ensureVideo() {
     return false;
   }
   gSdlThread = std::this_thread::get_id();
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) installXErrorHandlers();
   // Keep the GL library loaded for the whole run: windows come and go (the preview, one per
   // monitor), and a library unloaded between them would be loaded again each time.
   SDL_GL_LoadLibrary(nullptr);
@@ -215,10 +224,7 @@ bool onSdlThread() {
 
 bool headlessVideo() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-  if (!driver) {
-    const char* wanted = std::getenv("SDL_VIDEODRIVER");
-    driver = wanted ? wanted : "";
-  }
+  if (!driver) return false;
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
          std::strcmp(driver, "evdev") == 0;
 }
@@ -314,6 +320,10 @@ bool sendCreateMessages(HWND handle, const CREATESTRUCTA& cs) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
+  // Whatever the outcome, the window the single-instance test guarded is registered by then.
+  struct ReleaseOnReturn {
+    ~ReleaseOnReturn() { releaseInstanceLock(); }
+  } releaseOnReturn;
   const WindowClass* cls = classByName(className);
   if (!cls) return nullptr;
   Window* ourParent = findWindow(parent);
