@@ -87,12 +87,12 @@ float TerrainGrid::heightAt(float x, float z) const {
   const int col0 = cellIndex((sizeX * 0.5f + x) / cellX, countX - 1);
   const int row0 = cellIndex((sizeZ * 0.5f - z) / cellZ, countZ - 1);
 
-  // The nominal cell first, then the rings around it: the first drawn triangle that covers
-  // (x, z) in plan view answers. The triangle nearest to covering it (largest smallest
-  // barycentric weight) stands in when none does.
+  // The nominal cell first, then the rings around it (stored points stray from the nominal
+  // grid): the first drawn triangle that covers (x, z) in plan view answers. When none does,
+  // the nearest point of the triangles' edges answers.
   constexpr int reach = 2;
-  float bestY = point(col0, row0).y;
-  float bestMargin = -INFINITY;
+  float nearestY = point(col0, row0).y;
+  float nearestDistance = INFINITY;
   for (int ring = 0; ring <= reach; ++ring)
     for (int row = std::max(row0 - ring, 0); row <= std::min(row0 + ring, countZ - 2); ++row)
       for (int col = std::max(col0 - ring, 0); col <= std::min(col0 + ring, countX - 2); ++col) {
@@ -105,22 +105,27 @@ float TerrainGrid::heightAt(float x, float z) const {
           const float ex1 = p[1]->x - p[0]->x, ez1 = p[1]->z - p[0]->z;
           const float ex2 = p[2]->x - p[0]->x, ez2 = p[2]->z - p[0]->z;
           const float area = ex1 * ez2 - ex2 * ez1;
-          if (!(std::abs(area) > 1e-6f)) continue;
-          const float px = x - p[0]->x, pz = z - p[0]->z;
-          float w1 = (px * ez2 - ex2 * pz) / area;
-          float w2 = (ex1 * pz - px * ez1) / area;
-          float w0 = 1.0f - w1 - w2;
-          const float margin = std::min({w0, w1, w2});
-          if (margin >= -1e-5f) return w0 * p[0]->y + w1 * p[1]->y + w2 * p[2]->y + groundLift;
-          if (margin > bestMargin) {
-            bestMargin = margin;
-            w0 = std::max(w0, 0.0f);
-            w1 = std::max(w1, 0.0f);
-            w2 = std::max(w2, 0.0f);
-            const float total = w0 + w1 + w2;
-            if (total > 0.0f) bestY = (w0 * p[0]->y + w1 * p[1]->y + w2 * p[2]->y) / total;
+          if (std::abs(area) > 1e-6f) {
+            const float px = x - p[0]->x, pz = z - p[0]->z;
+            const float w1 = (px * ez2 - ex2 * pz) / area;
+            const float w2 = (ex1 * pz - px * ez1) / area;
+            const float w0 = 1.0f - w1 - w2;
+            if (std::min({w0, w1, w2}) >= -1e-5f) return w0 * p[0]->y + w1 * p[1]->y + w2 * p[2]->y + groundLift;
+          }
+          for (int i = 0; i < 3; ++i) {
+            const GridPoint& a = *p[i];
+            const GridPoint& b = *p[(i + 1) % 3];
+            const float dx = b.x - a.x, dz = b.z - a.z;
+            const float length2 = dx * dx + dz * dz;
+            const float t = length2 > 0.0f ? std::clamp(((x - a.x) * dx + (z - a.z) * dz) / length2, 0.0f, 1.0f) : 0.0f;
+            const float qx = x - (a.x + t * dx), qz = z - (a.z + t * dz);
+            const float distance = qx * qx + qz * qz;
+            if (distance < nearestDistance) {
+              nearestDistance = distance;
+              nearestY = a.y + t * (b.y - a.y);
+            }
           }
         }
       }
-  return bestY + groundLift;
+  return nearestY + groundLift;
 }

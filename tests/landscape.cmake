@@ -1,0 +1,5 @@
+# Landscape: the terrain, the sky box and the terrain shadow map against the recording device
+# (tests/recording_device.h), with their files and pictures made in memory.
+tarnwick_add_test(landscape_terrain_tests
+  SOURCES landscape_terrain_test.cpp
+  LIBS tw_landscape tw_tools)
