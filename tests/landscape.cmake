@@ -3,3 +3,9 @@
 tarnwick_add_test(landscape_terrain_tests
   SOURCES landscape_terrain_test.cpp
   LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_sky_box_tests
+  SOURCES landscape_sky_box_test.cpp
+  LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_shadow_map_tests
+  SOURCES landscape_shadow_map_test.cpp
+  LIBS tw_landscape tw_tools)
