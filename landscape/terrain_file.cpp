@@ -44,8 +44,8 @@ const char* parse(Reader& in, TerrainFile& out) {
   TerrainGrid& g = out.grid;
   if (!in.float32(g.sizeX) || !in.float32(g.sizeZ) || !in.int32(g.countX) || !in.int32(g.countZ))
     return "the file ends inside the grid header";
-  if (!(std::isfinite(g.sizeX) && g.sizeX > 0.0f && std::isfinite(g.sizeZ) && g.sizeZ > 0.0f))
-    return "the grid size is not a positive number";
+  if (!(g.sizeX > 0.0f && g.sizeX <= terrainMaxCoordinate && g.sizeZ > 0.0f && g.sizeZ <= terrainMaxCoordinate))
+    return "the grid size is not a positive number up to a million";
   if (g.countX < 2 || g.countZ < 2 || int64_t(g.countX) * g.countZ > terrainMaxPoints)
     return "the point counts are below 2 or the grid is too large";
   const size_t pointCount = size_t(g.countX) * size_t(g.countZ);
@@ -60,7 +60,9 @@ const char* parse(Reader& in, TerrainFile& out) {
     in.float32(p.y);
     in.float32(p.z);
     if (p.layer < 0 || p.layer >= out.layerCount) return "a point names a layer the file does not have";
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "a point position is not a number";
+    if (!(std::abs(p.x) <= terrainMaxCoordinate && std::abs(p.y) <= terrainMaxCoordinate &&
+          std::abs(p.z) <= terrainMaxCoordinate))
+      return "a point position is not a number up to a million";
     p.brightness = 255;
   }
   g.computeNormals();

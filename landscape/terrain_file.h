@@ -14,6 +14,7 @@
 constexpr int32_t terrainLayerCapacity = 50;       // layer 0 (black) and up to 49 named layers
 constexpr size_t terrainNameSize = 128;            // names hold up to 127 characters
 constexpr int32_t terrainMaxPoints = 1 << 16;      // e.g. 256 × 256; bounds the lists built from it
+constexpr float terrainMaxCoordinate = 1e6f;       // sizes and point positions, world units
 constexpr const char* blackLayerName = "Black.bmp";
 
 struct TerrainFile {

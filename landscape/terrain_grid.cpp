@@ -110,7 +110,8 @@ float TerrainGrid::heightAt(float x, float z) const {
             const float w1 = (px * ez2 - ex2 * pz) / area;
             const float w2 = (ex1 * pz - px * ez1) / area;
             const float w0 = 1.0f - w1 - w2;
-            if (std::min({w0, w1, w2}) >= -1e-5f) return w0 * p[0]->y + w1 * p[1]->y + w2 * p[2]->y + groundLift;
+            constexpr float onEdge = -1e-5f;
+            if (w0 >= onEdge && w1 >= onEdge && w2 >= onEdge) return w0 * p[0]->y + w1 * p[1]->y + w2 * p[2]->y + groundLift;
           }
           for (int i = 0; i < 3; ++i) {
             const GridPoint& a = *p[i];

@@ -269,6 +269,7 @@ TEST_F(TerrainTest, RefusesFilesThatDoNotFitAndStaysEmpty) {
       {"zero size", edit([](Eld& e) { e.sizeX = 0; })},
       {"size not a number", edit([](Eld& e) { e.sizeZ = NAN; })},
       {"a point not a number", edit([](Eld& e) { e.at(1, 1).y = INFINITY; })},
+      {"a point beyond a million units", edit([](Eld& e) { e.at(1, 1).x = 2e6f; })},
   };
   cases[1].bytes[3] = 0x80;   // name count −2147483648
   for (const Case& c : cases) {
