@@ -81,7 +81,9 @@ float pauseOf(const TrackKey& key) { return std::isfinite(key.pause) && key.paus
 
 }  // namespace
 
-bool Track::walkable() const { return segmentCount > 0 && lapLength > 0.0f && std::isfinite(lapLength); }
+bool Track::walkable() const {
+  return segmentCount > 0 && lapLength >= minimumLapLength && std::isfinite(lapLength);
+}
 
 void TrackFollower::load(const TrackCursor& c) {
   trackIndex = c.trackIndex;

@@ -29,6 +29,7 @@ constexpr int32_t curveChords = 150;       // chords per segment in measuring an
 constexpr float cameraTurnRate = 0.125f;   // fraction of the remaining angle turned per time unit
 constexpr float creatureTurnRate = 10.5f;  // > 1 per step: creatures face straight along their path
 constexpr float minimumSpeed = 0.01f;      // world units per time unit; the follower never stops
+constexpr float minimumLapLength = 1.0f;   // world units; a shorter track is a point, not a path
 
 struct TrackKey {
   D3DXVECTOR3 point{0.0f, 0.0f, 0.0f};
@@ -48,8 +49,9 @@ struct Track {
   int32_t segmentCount = 0;                  // ⌊(keyCount − 1) / 3⌋ once measured, 0 before
   float lapLength = 0.0f;                    // sum of the segment lengths
 
-  // True when a follower can make progress along the track: at least one segment and a positive,
-  // finite length. Only such tracks become shots or carry watched creatures.
+  // True when a follower can make progress along the track: at least one segment and a finite
+  // length of at least minimumLapLength (the curve weights' rounding gives a track whose keys all
+  // coincide a tiny length, and a shot on it would end every frame). Only such tracks become shots or carry watched creatures.
   bool walkable() const;
 };
 
