@@ -86,7 +86,7 @@ bool TerrainShadowMap::fillBlock(const TerrainGrid& grid, ShadowBlock& b, Buffer
 }
 
 void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers,
-                            const FrustumTest& view) const {
+                            const FrustumPlane planes[frustumPlaneCount]) const {
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -94,9 +94,9 @@ void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, 
   for (const ShadowBlock& b : blocks_) {
     const D3DVECTOR& lo = b.boundsMin;
     const D3DVECTOR& hi = b.boundsMax;
-    const D3DVECTOR corners[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
-                                  {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}};
-    if (!view.boxInFrustum(corners)) continue;
+    const D3DXVECTOR3 corners[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
+                                    {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}};
+    if (!boxInFrustum(planes, corners)) continue;
     buffers.useVertices(0, b.buffer);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(b.triangleCount));
   }

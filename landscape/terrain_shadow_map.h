@@ -14,7 +14,7 @@
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
-#include "landscape/frustum_test.h"
+#include "camera/math_helpers.h"
 #include "landscape/terrain.h"
 #include "platform/d3d8/d3d8.h"
 
@@ -43,11 +43,11 @@ class TerrainShadowMap {
   virtual void build(const Terrain& terrain, BufferPool& buffers);
 
   // Slot 1. Multiplies the frame by the picture times the lit white ground (source factor
-  // zero, destination factor source colour) for every block `view` accepts, then leaves
-  // blending off with factors source alpha and one. Expects the terrain's draw states. No
-  // allocation.
+  // zero, destination factor source colour) for every block whose bounds box `boxInFrustum`
+  // accepts against `planes` (the frame's frustum, rebuilt every frame), then leaves blending
+  // off with factors source alpha and one. Expects the terrain's draw states. No allocation.
   virtual void draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers,
-                    const FrustumTest& view) const;
+                    const FrustumPlane planes[frustumPlaneCount]) const;
 
   // Fetches the picture from the archive and makes its texture into `picture`; a missing
   // picture leaves the slot empty (the multiply then uses the untextured lit colour).

@@ -1,9 +1,8 @@
 // landscape_shadow_map_test.cpp — the terrain shadow map against the recording device: blocks
 // from the grid, the copy of the ground with the picture's inset coordinates, the multiplied
-// draw and culling by the frustum test handed in.
+// draw and culling by the frame's frustum planes.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -21,19 +20,12 @@ namespace {
 
 constexpr float inset = 1.0f / 2048.0f;
 
-// Rejects a box when all eight corners lie outside one of its planes (a·x + b·y + c·z + d < 0);
-// keeps the corners it was asked about.
-struct PlaneTest final : FrustumTest {
-  std::vector<std::array<float, 4>> planes;
-  mutable std::vector<std::vector<D3DVECTOR>> asked;
-  bool boxInFrustum(const D3DVECTOR corners[8]) const override {
-    asked.emplace_back(corners, corners + 8);
-    for (const auto& p : planes) {
-      bool inside = false;
-      for (int i = 0; i < 8; ++i) inside |= p[0] * corners[i].x + p[1] * corners[i].y + p[2] * corners[i].z + p[3] >= 0;
-      if (!inside) return false;
-    }
-    return true;
+// A frustum of six planes that keep everything but `plane`; the box test reads them.
+struct Planes {
+  FrustumPlane planes[frustumPlaneCount];
+  explicit Planes(FrustumPlane plane = {0, 0, 1, 1e6f}) {
+    for (FrustumPlane& p : planes) p = {0, 0, 1, 1e6f};
+    planes[frustumFar] = plane;
   }
 };
 
@@ -166,30 +158,25 @@ TEST_F(ShadowMapTest, DrawMultipliesTheBlocksInViewAndRestoresTheBlendStates) {
   const std::string drawn =
       "SetVertexShader(338)\nSetStreamSource(0, 36, #" + std::to_string(block) + ")\nDrawPrimitive(4, 0, 32)\n";
   const std::string after = "SetRenderState(27, 0)\nSetRenderState(19, 5)\nSetRenderState(20, 2)\n";
+  // The block's bounds box is x and z ±200, y ±20.
   struct Case {
     const char* what;
-    std::array<float, 4> plane;
+    FrustumPlane plane;
     bool drawn;
   } cases[] = {
       {"all in front", {0, 0, 1, 1000}, true},
       {"straddling the plane", {0, 0, 1, 0}, true},
       {"straddling by height only", {0, 1, 0, -19.0f}, true},
+      {"only its top corner inside", {1, 1, 1, -419.0f}, true},
       {"wholly behind", {0, 0, 1, -201}, false},
       {"wholly below", {0, -1, 0, -21.0f}, false},
+      {"just past its top corner", {1, 1, 1, -421.0f}, false},
   };
   for (const Case& c : cases) {
-    PlaneTest view;
-    view.planes = {{0, 0, 1, 1e6f}, c.plane};
+    const Planes view(c.plane);
     device.clearCalls();
-    shadow.draw(&device, *textures, *buffers, view);
+    shadow.draw(&device, *textures, *buffers, view.planes);
     EXPECT_EQ(device.trace(), before + (c.drawn ? drawn : "") + after) << c.what;
-    // The box tested is the block's bounds: x and z ±200, y ±20.
-    ASSERT_EQ(view.asked.size(), 1u);
-    for (const D3DVECTOR& corner : view.asked[0]) {
-      EXPECT_FLOAT_EQ(std::abs(corner.x), 200.0f);
-      EXPECT_FLOAT_EQ(std::abs(corner.y), 20.0f);
-      EXPECT_FLOAT_EQ(std::abs(corner.z), 200.0f);
-    }
   }
 }
 
@@ -197,9 +184,8 @@ TEST_F(ShadowMapTest, NoTerrainOrNoBufferMeansNoBlocks) {
   shadow.build(terrain, *buffers);
   EXPECT_TRUE(shadow.blocks().empty());
   EXPECT_EQ(device.named("CreateVertexBuffer").size(), 0u);
-  PlaneTest view;
   device.clearCalls();
-  shadow.draw(&device, *textures, *buffers, view);
+  shadow.draw(&device, *textures, *buffers, Planes().planes);
   EXPECT_EQ(device.named("DrawPrimitive").size(), 0u);
   EXPECT_EQ(device.renderStates[D3DRS_ALPHABLENDENABLE], DWORD(FALSE));
 
