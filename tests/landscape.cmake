@@ -9,3 +9,6 @@ tarnwick_add_test(landscape_sky_box_tests
 tarnwick_add_test(landscape_shadow_map_tests
   SOURCES landscape_shadow_map_test.cpp
   LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_frame_tests
+  SOURCES landscape_frame_test.cpp
+  LIBS tw_landscape tw_tools)
