@@ -72,9 +72,10 @@ struct TerrainGrid {
                     LitVertex out[3]) const;
 
   // Height of the drawn ground under (x, z), plus `groundLift`: interpolated in the triangle,
-  // as drawn, that covers the position, found from the nominal cell and its neighbours (the
-  // stored points may lie in a neighbouring cell's square). Positions beyond the grid take the
-  // nearest point of the nearest triangle. 0 for an empty grid.
+  // as drawn from the stored points, that covers the position in plan view, looked for in the
+  // nominal cell (clamped to the grid) and the two rings of cells around it, since stored points
+  // stray from the nominal grid. A position no triangle covers (beyond the grid) takes the
+  // height of the nearest point on those triangles' edges. Constant time; 0 for an empty grid.
   float heightAt(float x, float z) const;
 };
 
