@@ -12,3 +12,7 @@ tarnwick_add_test(landscape_shadow_map_tests
 tarnwick_add_test(landscape_frame_tests
   SOURCES landscape_frame_test.cpp
   LIBS tw_landscape tw_tools)
+# The ground and its shadow drawn on the real OpenGL device of the offscreen driver.
+tarnwick_add_test(landscape_device_tests
+  SOURCES landscape_device_test.cpp
+  LIBS tw_landscape tw_tools tw_d3d8)

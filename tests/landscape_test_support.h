@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/memory_file.h"
@@ -81,23 +82,32 @@ inline Bytes esb(const std::vector<std::vector<std::string>>& sets) {
   return b;
 }
 
-// An uncompressed 24-bit 4 × 4 TGA: a picture the texture manager loads in its own format.
-inline Bytes tinyTga() {
+// An uncompressed 24-bit 4 × 4 TGA of one colour: a picture the picture loader reads by its
+// content, whatever the name.
+inline Bytes tinyTga(uint8_t r = 30, uint8_t g = 20, uint8_t b = 10) {
   Bytes t = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};
-  for (int i = 0; i < 16; ++i) t.insert(t.end(), {10, 20, 30});
+  for (int i = 0; i < 16; ++i) t.insert(t.end(), {b, g, r});
   return t;
 }
 
-// A stored archive holding `names`, each a tiny picture; the MemoryFile points into `bytes`.
+// A stored archive of pictures; the MemoryFile points into `bytes`.
 struct PictureArchive {
   Bytes bytes;
   MemoryFile file;
+  // Each name holds the default tiny picture.
   explicit PictureArchive(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, Bytes>> entries;
+    for (const std::string& n : names) entries.emplace_back(n, tinyTga());
+    pack(entries);
+  }
+  explicit PictureArchive(const std::vector<std::pair<std::string, Bytes>>& entries) { pack(entries); }
+
+ private:
+  void pack(const std::vector<std::pair<std::string, Bytes>>& entries) {
     ArchiveWriterOptions options;
     options.stored = true;
     RarArchiveWriter writer(options);
-    const Bytes picture = tinyTga();
-    for (const std::string& n : names) writer.addEntry(n, picture.data(), picture.size());
+    for (const auto& [name, picture] : entries) writer.addEntry(name, picture.data(), picture.size());
     bytes = writer.bytes();
     file = MemoryFile{bytes.data(), uint32_t(bytes.size()), 0};
   }
