@@ -1,0 +1,18 @@
+# Landscape: the terrain, the sky box and the terrain shadow map against the recording device
+# (tests/recording_device.h), with their files and pictures made in memory.
+tarnwick_add_test(landscape_terrain_tests
+  SOURCES landscape_terrain_test.cpp
+  LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_sky_box_tests
+  SOURCES landscape_sky_box_test.cpp
+  LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_shadow_map_tests
+  SOURCES landscape_shadow_map_test.cpp
+  LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_frame_tests
+  SOURCES landscape_frame_test.cpp
+  LIBS tw_landscape tw_tools)
+# The ground and its shadow drawn on the real OpenGL device of the offscreen driver.
+tarnwick_add_test(landscape_device_tests
+  SOURCES landscape_device_test.cpp
+  LIBS tw_landscape tw_tools tw_d3d8)
