@@ -83,7 +83,7 @@ int SaverApp::run() {
   if (!okToRun) return 0;
   switch (runMode) {
     case config:
-      showConfigDialog();
+      if (!showConfigDialog()) return 1;
       break;
     case passwordChange:
       changePassword();
@@ -107,7 +107,7 @@ bool SaverApp::frameLimitReached() {
 }
 
 int SaverApp::runSaverLoop() {
-  // Windows 9x password set-up: never on this platform (it reports an NT-family system).
+  password.setUp(runMode);
   if (runMode != preview) {
     switch (createDevice()) {
       case 1:
@@ -180,7 +180,18 @@ HRESULT SaverApp::frameStep() {
 
 int SaverApp::interruptSaver() {
   if (runMode != full && runMode != test) return 0;
-  // The Windows 9x password check never applies here (NT-family system).
+  if (password.asks(runMode)) {
+    if (presentParity == 0 && device) device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (!password.check(mainWindow)) {
+      // Refused or cancelled: run on, and the time spent in the system's dialog never reaches
+      // the scene; the next mouse movement asks again.
+      SetCursor(nullptr);
+      mouseMoveCountdown = 0;
+      presentParity = 1;
+      lastFrameTime = static_cast<float>(timeGetTime());
+      return 0;
+    }
+  }
   shutdownSaver();
   return 1;
 }
@@ -192,7 +203,7 @@ void SaverApp::shutdownSaver() {
   finalCleanup();
   releaseDevice();
   KillTimer(mainWindow, frameCounterTimer);
-  passwordLibrary = nullptr;
+  password.release();
   quitFlag = true;
   runLog.close();
 }
@@ -257,9 +268,7 @@ int SaverApp::createDevice() {
 
 void SaverApp::releaseDevice() { ::releaseDevice(deviceList, device); }
 
-// ---- steps of the dialog and password layers, and the textures ----
-void SaverApp::showConfigDialog() {}
-void SaverApp::changePassword() {}
+// ---- the textures ----
 void SaverApp::loadDigitTextures() {
   ::loadDigitTextures(overlay, theTextureManager, runLogWriter());
 }

@@ -12,6 +12,7 @@
 #include "gfx/screen_overlay.h"
 #include "platform/win32/windows.h"
 #include "shell/run_log.h"
+#include "shell/password.h"
 #include "shell/run_mode.h"
 #include "shell/saver_settings.h"
 
@@ -56,10 +57,15 @@ class SaverApp {
   bool createSaverWindows();
   LRESULT handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+  // ---- configuration dialog and About box (config_dialog.cpp) ----
+  INT_PTR configDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void setDialogControls(HWND dialog);
+  void showAboutBox();
+
   // ---- virtual operations, in table order ----
   virtual void initConstants() {}
   virtual void readExtraSettings() {}
-  virtual void writeExtraSettings() {}
+  virtual bool writeExtraSettings() { return true; }   // false when the store refused it
   virtual void resetExtraSettings() {}
   virtual void initExtraControls(HWND /*dialog*/) {}
   virtual LRESULT extraDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -85,12 +91,10 @@ class SaverApp {
   HWND mainWindow = nullptr;
   MonitorEntry monitors[maxMonitors] = {};
   int monitorCount = 0;
-  HMODULE passwordLibrary = nullptr;
   bool previewStartup = false;
-  bool isWindows9x = false;
-  BOOL(WINAPI* passwordCheck)(HWND) = nullptr;
   SaverSettings settings;
-  bool effectsAllowed = true;
+  bool effectsAllowed = true;   // off: the dialog hides "Enable SFX" and effects stay off
+  SaverPassword password;       // Windows 9x only
   DeviceList deviceList;
   IDirect3DDevice8* device = nullptr;
   ScreenOverlay overlay;   // screen quad, glyph slots, colour and layout of clock and counter
@@ -106,11 +110,11 @@ class SaverApp {
 
  protected:
   // Steps of the device layer: the Direct3D object and its device list, the mode choice (copied
-  // back into the settings), the device and its release. The dialog and password steps report
-  // what a system without them would until those layers exist.
+  // back into the settings), the device and its release; the dialog (false when it could not be
+  // shown) and the password change.
   bool createDirect3D();
   void chooseDisplayMode();
-  void showConfigDialog();
+  bool showConfigDialog();
   void changePassword();
   int createDevice();
   void releaseDevice();

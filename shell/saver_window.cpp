@@ -162,7 +162,7 @@ LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, 
       }
       break;
     case WM_POWERBROADCAST:
-      if (wParam == PBT_APMSUSPEND && !passwordCheck) return interruptSaver();
+      if (wParam == PBT_APMSUSPEND && !password.check) return interruptSaver();
       break;
     default:
       break;
