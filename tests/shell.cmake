@@ -7,3 +7,11 @@ if(TARGET tarnwick3d)
   tarnwick_add_test(shell_run_tests SOURCES shell_run_test.cpp LIBS tw_platform_win32)
   add_dependencies(shell_run_tests tarnwick3d)
 endif()
+# The settings dialog through its real GTK windows on a virtual display: screenshots, a second
+# start, Escape, a click, a drag, keys, the wheel and OK (skipped without xvfb-run and xdotool).
+if(TARGET tarnwick3d)
+  add_test(NAME shell_dialog_on_display
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/dialog-screenshots $<TARGET_FILE:tarnwick3d>
+            ${PROJECT_BINARY_DIR}/captures/dialog)
+  set_tests_properties(shell_dialog_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
