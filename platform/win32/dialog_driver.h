@@ -34,5 +34,5 @@ struct DialogControlState {
 };
 bool dialogControlState(HWND dialog, int id, DialogControlState* out);
 std::string dialogTitle(HWND dialog);
-// Every control id of the dialog's template, in template order (-1 for unnamed ones).
-std::vector<int> dialogControlIds(HWND dialog);
+// Every control's text, in template order.
+std::vector<std::string> dialogControlTexts(HWND dialog);

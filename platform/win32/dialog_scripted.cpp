@@ -96,9 +96,14 @@ std::string dialogTitle(HWND dialog) {
   return text;
 }
 
-std::vector<int> dialogControlIds(HWND dialog) {
-  std::vector<int> ids;
-  if (Dialog* d = dialogOf(dialog))
-    for (const DialogControl& c : d->controls) ids.push_back(c.spec.id);
-  return ids;
+std::vector<std::string> dialogControlTexts(HWND dialog) {
+  std::vector<std::string> texts;
+  if (Dialog* d = dialogOf(dialog)) {
+    for (const DialogControl& c : d->controls) {
+      char text[512];
+      GetWindowTextA(c.handle, text, sizeof text);
+      texts.emplace_back(text);
+    }
+  }
+  return texts;
 }
