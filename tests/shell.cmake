@@ -22,3 +22,17 @@ if(TARGET tarnwick3d AND COMMAND tarnwick_add_media_resources)
   tarnwick_link_resources(shell_dialog_tests)
   add_dependencies(shell_dialog_tests tarnwick3d)
 endif()
+# The Windows 9x password calls against stand-ins of the system's two libraries, built beside
+# the test program where LoadLibraryA looks first.
+if(TARGET tw_shell)
+  foreach(fake password_cpl mpr_dll)
+    add_library(fake_${fake} MODULE fakes/${fake}.cpp)
+    target_include_directories(fake_${fake} PRIVATE ${PROJECT_SOURCE_DIR})
+  endforeach()
+  set_target_properties(fake_password_cpl PROPERTIES PREFIX "" OUTPUT_NAME "PASSWORD" SUFFIX ".CPL"
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_target_properties(fake_mpr_dll PROPERTIES PREFIX "" OUTPUT_NAME "MPR" SUFFIX ".DLL"
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  tarnwick_add_test(shell_password_tests SOURCES shell_password_test.cpp LIBS tw_shell)
+  add_dependencies(shell_password_tests fake_password_cpl fake_mpr_dll)
+endif()
