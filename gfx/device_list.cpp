@@ -85,6 +85,35 @@ void DeviceList::selectMultisampleOrdinal(uint32_t ordinal) {
   }
 }
 
+void DeviceList::fillModeControls(HWND dialog) {
+  const HalDeviceRecord& hal = currentDevice();
+  SendDlgItemMessageA(dialog, multisampleListControl, CB_RESETCONTENT, 0, 0);
+  WPARAM ordinal = 0;
+  for (uint32_t p = 0; p < multisampleListSize; ++p) {
+    if (!hal.multisampleSupported[p]) continue;
+    char text[16];
+    multisampleLabel(p, text);
+    const LRESULT item = SendDlgItemMessageA(dialog, multisampleListControl, CB_ADDSTRING, 0,
+                                             reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, multisampleListControl, CB_SETITEMDATA, static_cast<WPARAM>(item),
+                        static_cast<LPARAM>(ordinal++));
+    if (multisampleTypeAt(p) == hal.currentMultisample)
+      SendDlgItemMessageA(dialog, multisampleListControl, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  }
+  SendDlgItemMessageA(dialog, modeListControl, CB_RESETCONTENT, 0, 0);
+  for (uint32_t m = 0; m < hal.modeCount; ++m) {
+    char text[48];
+    modeLabel(hal.modes[m], text);
+    const LRESULT item = SendDlgItemMessageA(dialog, modeListControl, CB_ADDSTRING, 0,
+                                             reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, modeListControl, CB_SETITEMDATA, static_cast<WPARAM>(item),
+                        static_cast<LPARAM>(m));
+    if (m == hal.currentMode)
+      SendDlgItemMessageA(dialog, modeListControl, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  }
+  updateSelection();
+}
+
 HRESULT DeviceList::reportDeviceError(HRESULT code) {
   const char* message = deviceErrorMessage(code);
   logLine(message);

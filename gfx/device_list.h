@@ -14,6 +14,9 @@ constexpr uint32_t maxAdapters = 10;
 constexpr uint32_t maxModesPerAdapter = 150;
 // Position p of the multisample list stands for type 0 at p = 0 and type p + 1 otherwise.
 constexpr uint32_t multisampleListSize = 16;
+// The configuration dialog's two lists that fillModeControls fills.
+constexpr int modeListControl = 1011;
+constexpr int multisampleListControl = 1047;
 
 D3DMULTISAMPLE_TYPE multisampleTypeAt(uint32_t position);
 // 32 for A8R8G8B8 and X8R8G8B8, 16 for every other format.
@@ -64,6 +67,9 @@ class DeviceList {
   // Values out of range change nothing.
   void selectModeIndex(uint32_t index);
   void selectMultisampleOrdinal(uint32_t ordinal);
+  // Fills the dialog's antialiasing list (the supported types; item data their ordinal) and its
+  // mode list (every mode; item data its index), each with the current choice selected.
+  void fillModeControls(HWND dialog);
 
   // Logs the code's message as one entry, shows it in an error box and returns the code.
   HRESULT reportDeviceError(HRESULT code);

@@ -13,6 +13,8 @@ inline constexpr unsigned previewPictureId = 432;     // bitmap: the preview sti
 inline constexpr unsigned configPictureId = 434;      // bitmap: the settings dialog's picture
 inline constexpr unsigned aboutPictureId = 437;       // bitmap: the About box's picture
 inline constexpr unsigned windowIconId = 224;         // icon of the saver windows
+inline constexpr unsigned configDialogId = 2003;      // dialog template: the settings dialog
+inline constexpr unsigned aboutDialogId = 235;        // dialog template: the About box
 
 // ---- the overlay's glyphs, in the interface archive's "Digits\" folder, by glyph index ----
 inline constexpr const char* glyphFolder = "Digits\\";

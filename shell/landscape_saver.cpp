@@ -12,5 +12,17 @@ void LandscapeSaver::initConstants() {
 }
 
 void LandscapeSaver::readExtraSettings() { readSettingsFlag(useMoreGrassValue, useMoreGrass); }
-void LandscapeSaver::writeExtraSettings() { writeSettingsFlag(useMoreGrassValue, useMoreGrass); }
+bool LandscapeSaver::writeExtraSettings() { return writeSettingsFlag(useMoreGrassValue, useMoreGrass); }
 void LandscapeSaver::resetExtraSettings() { useMoreGrass = 1; }
+
+void LandscapeSaver::initExtraControls(HWND dialog) {
+  CheckDlgButton(dialog, useMoreGrassControl, useMoreGrass ? BST_CHECKED : BST_UNCHECKED);
+}
+
+LRESULT LandscapeSaver::extraDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == useMoreGrassControl) {
+    useMoreGrass = useMoreGrass ? 0 : 1;
+    CheckDlgButton(dialog, useMoreGrassControl, useMoreGrass ? BST_CHECKED : BST_UNCHECKED);
+  }
+  return 0;
+}

@@ -90,7 +90,7 @@ int SaverApp::run() {
   if (!okToRun_) return 0;
   switch (runState.runMode) {
     case RunMode::config:
-      showConfigDialog();
+      if (!showConfigDialog()) return 1;
       break;
     case RunMode::passwordChange:
       changePassword();
@@ -114,7 +114,7 @@ bool SaverApp::frameLimitReached() {
 }
 
 int SaverApp::runSaverLoop() {
-  // Windows 9x password set-up: never on this platform (it reports an NT-family system).
+  password.setUp(runState.runMode);
   if (runState.runMode != RunMode::preview) {
     switch (createDevice()) {
       case deviceNoDesktopMode:
@@ -188,7 +188,17 @@ HRESULT SaverApp::frameStep() {
 
 int SaverApp::interruptSaver() {
   if (runState.runMode != RunMode::full && runState.runMode != RunMode::test) return 0;
-  // The Windows 9x password check never applies here (NT-family system).
+  if (password.asks(runState.runMode)) {
+    if (!password.check(windows.mainWindow)) {
+      // Refused or cancelled: run on, and the time spent in the system's dialog never reaches
+      // the scene; the next mouse movement asks again. (Every present shows the whole frame,
+      // so no second present is needed before the dialog.)
+      SetCursor(nullptr);
+      windows.mouseMoveCountdown = 0;
+      frameClock.lastFrameTime = static_cast<float>(timeGetTime());
+      return 0;
+    }
+  }
   shutdownSaver();
   return 1;
 }
@@ -201,6 +211,7 @@ void SaverApp::shutdownSaver() {
   finalCleanup();
   releaseDevice();
   KillTimer(windows.mainWindow, frameCounterTimer);
+  password.release();
   runState.quitFlag = true;
   runLog.close();
 }
@@ -270,9 +281,7 @@ int SaverApp::createDevice() {
 
 void SaverApp::releaseDevice() { ::releaseDevice(graphics.deviceList, graphics.device); }
 
-// ---- steps of the dialog and password layers, and the textures ----
-void SaverApp::showConfigDialog() {}
-void SaverApp::changePassword() {}
+// ---- the textures ----
 void SaverApp::loadDigitTextures() {
   ::loadDigitTextures(graphics.overlay, graphics.textures, runLogWriter());
 }

@@ -14,6 +14,7 @@
 #include "gfx/screen_overlay.h"
 #include "platform/win32/windows.h"
 #include "shell/run_log.h"
+#include "shell/password.h"
 #include "shell/run_mode.h"
 #include "shell/saver_settings.h"
 
@@ -56,10 +57,15 @@ class SaverApp {
   bool createSaverWindows();
   LRESULT handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+  // ---- configuration dialog and About box (config_dialog.cpp) ----
+  INT_PTR configDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void setDialogControls(HWND dialog);
+  void showAboutBox();
+
   // ---- virtual operations, in table order ----
   virtual void initConstants() {}
   virtual void readExtraSettings() {}
-  virtual void writeExtraSettings() {}
+  virtual bool writeExtraSettings() { return true; }   // false when the store refused it
   virtual void resetExtraSettings() {}
   virtual void initExtraControls(HWND /*dialog*/) {}
   virtual LRESULT extraDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -115,6 +121,7 @@ class SaverApp {
   struct Switches {
     bool windowedDebug = false;    // forces full and an 800 × 600 window
     bool loggingEnabled = false;   // copied into the run log before it is opened
+    bool effectsAllowed = true;    // off: the dialog hides "Enable SFX" and effects stay off
   };
 
  protected:
@@ -124,14 +131,16 @@ class SaverApp {
   Graphics graphics;
   Switches switches;
   SaverSettings settings;
+  SaverPassword password;   // Windows 9x only: the check and the change
+  HWND commandLineWindow_ = nullptr;   // the number after /p, /a or /c; null when none
   RunLog runLog;
 
   // Steps of the device layer: the Direct3D object and its device list, the mode choice (copied
-  // back into the settings), the device and its release. The dialog and password steps report
-  // what a system without them would until those layers exist.
+  // back into the settings), the device and its release; the dialog (false when it could not be
+  // shown) and the password change.
   bool createDirect3D();
   void chooseDisplayMode();
-  void showConfigDialog();
+  bool showConfigDialog();
   void changePassword();
   int createDevice();
   void releaseDevice();
@@ -148,7 +157,6 @@ class SaverApp {
   bool frameLimitReached();
 
   HINSTANCE instance_ = nullptr;          // given to the process entry
-  HWND commandLineWindow_ = nullptr;      // the number after /p, /a or /c; null when none
   bool okToRun_ = false;                  // Direct3D came up and no other instance runs
   long frameLoopTurns_ = 0;
 };

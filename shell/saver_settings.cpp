@@ -1,11 +1,12 @@
 // saver_settings.cpp — the options table and its registry encoding.
 //
-// Every option is one row: value name, field, encoding. Reading and writing walk the value
-// names in their own fixed orders through that table.
+// Every option is one row: value name, field, encoding, dialog control. Reading and writing
+// walk the value names in their own fixed orders through that table.
 #include "shell/saver_settings.h"
 
 #include <cstring>
 
+#include "gfx/device_list.h"
 #include "platform/win32/windows.h"
 
 const SaverSettings defaultSaverSettings = {
@@ -15,33 +16,57 @@ const SaverSettings defaultSaverSettings = {
 
 const char* const saverSettingsKey = "Software\\KELVANE Studio\\Tarnwick 3D Screensaver";
 
-namespace {
-
-enum class Encoding { flag32, flag8, number32, lowByte };
-
-struct SettingRow {
-  const char* valueName;
-  size_t offset;
-  Encoding encoding;
-};
-
-#define TW_ROW(name, field, enc) {name, offsetof(SaverSettings, field), Encoding::enc}
-const SettingRow settingRows[] = {
-    TW_ROW("ShowFPS", showFrameCounter, flag32),
-    TW_ROW("ExitOnMouseMove", exitOnMouseMove, flag32),
-    TW_ROW("ShowTime", showTime, flag32),
-    TW_ROW("Music", music, flag32),
-    TW_ROW("SFX", effects, flag32),
-    TW_ROW("MusicVolume", volume, number32),
-    TW_ROW("Width", width, number32),
-    TW_ROW("Height", height, number32),
-    TW_ROW("BitCount", bitCount, number32),
-    TW_ROW("FSAA", antialiasing, number32),
-    TW_ROW("UseDesktopSettings", useDesktopSettings, flag32),
-    TW_ROW("DigClock_24H", clock24Hour, flag8),
-    TW_ROW("GmCntrl", gamma, lowByte),
+#define TW_ROW(name, field, encoding, control, id, partner, low, high, page)                    \
+  {name, offsetof(SaverSettings, field), SettingEncoding::encoding, SettingControl::control, id, \
+   partner, low, high, page}
+const SettingDescription saverSettingsTable[saverSettingCount] = {
+    TW_ROW("ShowFPS", showFrameCounter, flag32, checkBox, configControl::showFps, 0, 0, 0, 0),
+    TW_ROW("ExitOnMouseMove", exitOnMouseMove, flag32, checkBox, configControl::exitOnMouseMove, 0, 0, 0, 0),
+    TW_ROW("ShowTime", showTime, flag32, checkBox, configControl::showTime, 0, 0, 0, 0),
+    TW_ROW("Music", music, flag32, checkBox, configControl::music, 0, 0, 0, 0),
+    TW_ROW("SFX", effects, flag32, checkBox, configControl::effects, 0, 0, 0, 0),
+    TW_ROW("MusicVolume", volume, number32, trackbar, configControl::volume, configControl::volumeLabel, 1, 100, 10),
+    TW_ROW("Width", width, number32, modeList, modeListControl, 0, 0, 0, 0),
+    TW_ROW("Height", height, number32, modeList, modeListControl, 0, 0, 0, 0),
+    TW_ROW("BitCount", bitCount, number32, modeList, modeListControl, 0, 0, 0, 0),
+    TW_ROW("FSAA", antialiasing, number32, multisampleList, multisampleListControl, 0, 0, 0, 0),
+    TW_ROW("UseDesktopSettings", useDesktopSettings, flag32, checkBox, configControl::useDesktopSettings, 0, 0, 0, 0),
+    TW_ROW("DigClock_24H", clock24Hour, flag8, radioPair, configControl::clock24, configControl::clock12, 0, 0, 0),
+    TW_ROW("GmCntrl", gamma, lowByte, trackbar, configControl::gamma, configControl::gammaLabel, 10, 200, 1),
 };
 #undef TW_ROW
+
+uint32_t settingValue(const SaverSettings& settings, const SettingDescription& row) {
+  const char* field = reinterpret_cast<const char*>(&settings) + row.offset;
+  switch (row.encoding) {
+    case SettingEncoding::flag8:
+    case SettingEncoding::lowByte:
+      return *reinterpret_cast<const uint8_t*>(field);
+    case SettingEncoding::flag32:
+    case SettingEncoding::number32: {
+      uint32_t value;
+      std::memcpy(&value, field, sizeof value);
+      return value;
+    }
+  }
+  return 0;
+}
+
+void setSettingValue(SaverSettings& settings, const SettingDescription& row, uint32_t value) {
+  char* field = reinterpret_cast<char*>(&settings) + row.offset;
+  switch (row.encoding) {
+    case SettingEncoding::flag8:
+    case SettingEncoding::lowByte:
+      *reinterpret_cast<uint8_t*>(field) = static_cast<uint8_t>(value & 0xFF);
+      break;
+    case SettingEncoding::flag32:
+    case SettingEncoding::number32:
+      std::memcpy(field, &value, sizeof value);
+      break;
+  }
+}
+
+namespace {
 
 const char* const readOrder[] = {"ShowFPS", "DigClock_24H", "GmCntrl", "ShowTime",
                                  "ExitOnMouseMove", "SFX", "Music", "MusicVolume",
@@ -50,10 +75,10 @@ const char* const writeOrder[] = {"ShowFPS", "DigClock_24H", "ShowTime", "ExitOn
                                   "SFX", "Music", "UseDesktopSettings", "GmCntrl", "Height",
                                   "Width", "BitCount", "FSAA", "MusicVolume"};
 
-const SettingRow& rowNamed(const char* name) {
-  for (const SettingRow& row : settingRows)
+const SettingDescription& rowNamed(const char* name) {
+  for (const SettingDescription& row : saverSettingsTable)
     if (std::strcmp(row.valueName, name) == 0) return row;
-  return settingRows[0];  // every order lists only names of the table
+  return saverSettingsTable[0];  // every order lists only names of the table
 }
 
 // A value read as a zeroed 4-byte buffer: absent or over-long values read as 0.
@@ -67,49 +92,32 @@ DWORD readDword(HKEY key, const char* name) {
   return value;
 }
 
-void writeDword(HKEY key, const char* name, DWORD value) {
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+bool writeDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                        sizeof value) == ERROR_SUCCESS;
 }
 
 // Flags: 2 sets, 1 clears, anything else keeps. Numbers: non-zero replaces.
-void applyStored(SaverSettings& settings, const SettingRow& row, DWORD stored) {
-  char* field = reinterpret_cast<char*>(&settings) + row.offset;
+void applyStored(SaverSettings& settings, const SettingDescription& row, DWORD stored) {
   switch (row.encoding) {
-    case Encoding::flag32:
-      if (stored == 2 || stored == 1) {
-        const uint32_t on = stored == 2 ? 1 : 0;
-        std::memcpy(field, &on, sizeof on);
-      }
+    case SettingEncoding::flag32:
+    case SettingEncoding::flag8:
+      if (stored == 2 || stored == 1) setSettingValue(settings, row, stored == 2 ? 1 : 0);
       break;
-    case Encoding::flag8:
-      if (stored == 2 || stored == 1) *reinterpret_cast<uint8_t*>(field) = stored == 2 ? 1 : 0;
-      break;
-    case Encoding::number32:
-      if (stored != 0) std::memcpy(field, &stored, sizeof stored);
-      break;
-    case Encoding::lowByte:
-      if (stored != 0) *reinterpret_cast<uint8_t*>(field) = static_cast<uint8_t>(stored & 0xFF);
+    case SettingEncoding::number32:
+    case SettingEncoding::lowByte:
+      if (stored != 0) setSettingValue(settings, row, stored);
       break;
   }
 }
 
-DWORD encodeStored(const SaverSettings& settings, const SettingRow& row) {
-  const char* field = reinterpret_cast<const char*>(&settings) + row.offset;
+DWORD encodeStored(const SaverSettings& settings, const SettingDescription& row) {
+  const uint32_t value = settingValue(settings, row);
   switch (row.encoding) {
-    case Encoding::flag32: {
-      uint32_t on;
-      std::memcpy(&on, field, sizeof on);
-      return on ? 2 : 1;
-    }
-    case Encoding::flag8:
-      return *reinterpret_cast<const uint8_t*>(field) ? 2 : 1;
-    case Encoding::number32: {
-      int32_t value;
-      std::memcpy(&value, field, sizeof value);
-      return static_cast<DWORD>(value);
-    }
-    case Encoding::lowByte:
-      return *reinterpret_cast<const uint8_t*>(field);
+    case SettingEncoding::flag32:
+    case SettingEncoding::flag8: return value ? 2 : 1;
+    case SettingEncoding::number32:
+    case SettingEncoding::lowByte: return value;
   }
   return 0;
 }
@@ -132,12 +140,15 @@ void readSettings(SaverSettings& settings) {
   RegCloseKey(key);
 }
 
-void writeSettings(const SaverSettings& settings) {
+bool writeSettings(const SaverSettings& settings) {
   HKEY key = openKey(KEY_WRITE);
-  if (!key) return;
-  for (const char* name : writeOrder) writeDword(key, name, encodeStored(settings, rowNamed(name)));
-  RegFlushKey(key);
+  if (!key) return false;
+  bool written = true;
+  for (const char* name : writeOrder)
+    written = writeDword(key, name, encodeStored(settings, rowNamed(name))) && written;
+  written = RegFlushKey(key) == ERROR_SUCCESS && written;
   RegCloseKey(key);
+  return written;
 }
 
 void readSettingsFlag(const char* valueName, uint8_t& flag) {
@@ -149,10 +160,11 @@ void readSettingsFlag(const char* valueName, uint8_t& flag) {
   RegCloseKey(key);
 }
 
-void writeSettingsFlag(const char* valueName, uint8_t flag) {
+bool writeSettingsFlag(const char* valueName, uint8_t flag) {
   HKEY key = openKey(KEY_WRITE);
-  if (!key) return;
-  writeDword(key, valueName, flag ? 2 : 1);
-  RegFlushKey(key);
+  if (!key) return false;
+  bool written = writeDword(key, valueName, flag ? 2 : 1);
+  written = RegFlushKey(key) == ERROR_SUCCESS && written;
   RegCloseKey(key);
+  return written;
 }

@@ -165,8 +165,7 @@ LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, 
       }
       break;
     case WM_POWERBROADCAST:
-      // No password check is ever loaded here (NT-family system): a suspend ends the run.
-      if (wParam == PBT_APMSUSPEND) return interruptSaver();
+      if (wParam == PBT_APMSUSPEND && !password.check) return interruptSaver();
       break;
     default:
       break;

@@ -7,6 +7,5 @@ LandscapeSaver saver;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   saver.initialize(instance);
-  saver.run();
-  return 0;
+  return saver.run();
 }

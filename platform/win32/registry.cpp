@@ -360,3 +360,8 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
   delete h;
   return ERROR_SUCCESS;
 }
+
+size_t openRegistryKeyCount() {
+  std::lock_guard lock(gMutex);
+  return gHandles.size();
+}

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/runtime.h"
+#include "platform/win32/dialog_internal.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/window_access.h"
 
@@ -405,7 +406,57 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
   if (!w) return FALSE;
   bool was = w->visible;
   showNow(*w, command != SW_HIDE);
+  if (was != (command != SW_HIDE)) dialogWindowChanged(handle);
   return was;
+}
+
+BOOL WINAPI IsWindowVisible(HWND handle) {
+  Window* w = findWindow(handle);
+  return w && w->visible;
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
+  Window* w = findWindow(handle);
+  if (!w) return FALSE;
+  const bool wasDisabled = (w->style & WS_DISABLED) != 0;
+  if (wasDisabled == !enable) return wasDisabled;
+  if (enable)
+    w->style &= ~static_cast<DWORD>(WS_DISABLED);
+  else
+    w->style |= WS_DISABLED;
+  SendMessageA(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  dialogWindowChanged(handle);
+  return wasDisabled;
+}
+
+BOOL WINAPI IsWindowEnabled(HWND handle) {
+  Window* w = findWindow(handle);
+  return w && !(w->style & WS_DISABLED);
+}
+
+// The title (or a control's text); a top-level window's entry for FindWindowA follows it.
+BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
+  Window* w = findWindow(handle);
+  if (!w) return FALSE;
+  w->title = text ? text : "";
+  if (w->sdl && !w->foreignParent) SDL_SetWindowTitle(w->sdl, w->title.c_str());
+  if (w->instanceFd >= 0) {
+    unregisterTopLevel(*w);
+    registerTopLevel(*w);
+  }
+  dialogWindowChanged(handle);
+  return TRUE;
+}
+
+int WINAPI GetWindowTextA(HWND handle, LPSTR text, int size) {
+  Window* w = findWindow(handle);
+  if (!text || size <= 0) return 0;
+  text[0] = '\0';
+  if (!w) return 0;
+  const size_t n = std::min(w->title.size(), static_cast<size_t>(size - 1));
+  std::memcpy(text, w->title.data(), n);
+  text[n] = '\0';
+  return static_cast<int>(n);
 }
 
 BOOL WINAPI UpdateWindow(HWND handle) {
@@ -500,6 +551,33 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, in
   if (resized) SendMessageA(handle, WM_SIZE, 0, MAKELPARAM(w->clientWidth, w->clientHeight));
   return TRUE;
 }
+
+namespace tw32 {
+
+HWND createSurfacelessWindow(const char* className, const char* title, DWORD style, HWND parent,
+                             HWND owner, WNDPROC proc) {
+  auto w = std::make_unique<Window>();
+  w->className = className ? className : "";
+  w->title = title ? title : "";
+  w->proc = proc;
+  w->style = style;
+  w->thread = std::this_thread::get_id();
+  w->parent = findWindow(parent) ? parent : nullptr;
+  w->owner = findWindow(owner) ? owner : nullptr;
+  w->visible = (style & WS_VISIBLE) != 0;
+  w->handle = reinterpret_cast<HWND>(gNextHandle);
+  gNextHandle += 0x10;
+  HWND handle = w->handle;
+  Window* raw = w.get();
+  {
+    std::lock_guard lock(stateLock());
+    gWindows.push_back(std::move(w));
+  }
+  if (!raw->parent) registerTopLevel(*raw);
+  return handle;
+}
+
+}  // namespace tw32
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   // Only the running executable is a module here; its handle is any fixed non-null value.
