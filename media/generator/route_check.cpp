@@ -13,6 +13,9 @@ constexpr int kChords = 150;
 constexpr float kFrame = 1.0f / 6;          // time units per frame at 60 frames a second
 constexpr float kRimMargin = 90;            // an eye keeps this far inside the terrain's edge
 constexpr float kHalfAcross = 27, kHalfUp = 22;   // the view's half angles, degrees
+// Rays within this many degrees below the horizon may pass over the rim: the sky box paints the
+// band just under the horizon as the same distant haze as above it.
+constexpr float kHazeBand = 2.0f;
 
 float headingOf(float dx, float dz) {
   float h = std::atan(dz / dx) / kDegrees;
@@ -139,18 +142,19 @@ std::optional<RouteProblem> checkEye(const WorldPlan& plan, const Track& track, 
   return std::nullopt;
 }
 
-// A ray below the horizon must meet the drawn ground before it leaves the terrain.
-bool rayLeavesTerrain(const WorldPlan& plan, Vec3 from, Vec3 dir) {
-  if (dir.y > -0.02f) return false;
+// A ray below the horizon must meet the drawn ground before it leaves the terrain; returns where
+// it leaves when it does not.
+std::optional<Vec3> rayLeavesTerrain(const WorldPlan& plan, Vec3 from, Vec3 dir) {
+  if (dir.y > -std::sin(kHazeBand * kDegrees)) return std::nullopt;
   float step = 10;
   Vec3 p = from;
   for (int i = 0; i < 600; ++i) {
     p = p + dir * step;
-    if (std::fabs(p.x) > kHalfExtent || std::fabs(p.z) > kHalfExtent) return true;
-    if (p.y <= plan.meshHeightAt(p.x, p.z)) return false;
+    if (std::fabs(p.x) > kHalfExtent || std::fabs(p.z) > kHalfExtent) return p;
+    if (p.y <= plan.meshHeightAt(p.x, p.z)) return std::nullopt;
     step = std::min(40.0f, step * 1.02f);
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -159,8 +163,11 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
   if (track.segmentCount() == 0) return RouteProblem{"track '" + track.name + "' has no segment"};
   Follower follower(track, true, 0.125f);
   const float across = std::tan(kHalfAcross * kDegrees), up = std::tan(kHalfUp * kDegrees);
-  for (int frame = 0; frame < 200000 && !follower.lapDone; ++frame) {
+  bool lap = false;
+  for (int frame = 0; frame < 200000 && !lap; ++frame) {
     if (frame > 0) follower.advance(kFrame);
+    // The step that finishes the lap hands over to the next shot; its frame is never shown.
+    if ((lap = follower.lapDone)) break;
     Vec3 eye = follower.position;
     if (auto problem = checkEye(plan, track, follower.segment, eye, kGrassHeight, kRimMargin)) return problem;
     if (frame % 4) continue;
@@ -172,15 +179,16 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
     for (int sy = -2; sy <= 2; ++sy)
       for (int sx = -2; sx <= 2; ++sx) {
         Vec3 dir = normalize(forward + right * (across * sx * 0.5f) + upward * (up * sy * 0.5f));
-        if (rayLeavesTerrain(plan, eye, dir)) {
-          char text[120];
-          std::snprintf(text, sizeof text, ": looks out past the rim (view yaw %.0f, pitch %.0f)", double(follower.yaw),
+        if (std::optional<Vec3> out = rayLeavesTerrain(plan, eye, dir)) {
+          char text[160];
+          std::snprintf(text, sizeof text, ": looks out past the rim near (%.0f, %.0f), %.1f° down (view yaw %.0f, pitch %.0f)",
+                        double(out->x), double(out->z), double(-std::asin(dir.y) / kDegrees), double(follower.yaw),
                         double(follower.pitch));
           return RouteProblem{describe(track, follower.segment, eye) + text};
         }
       }
   }
-  if (!follower.lapDone) return RouteProblem{"track '" + track.name + "' does not finish a lap"};
+  if (!lap) return RouteProblem{"track '" + track.name + "' does not finish a lap"};
   return std::nullopt;
 }
 

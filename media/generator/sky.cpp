@@ -29,7 +29,7 @@ Rgb expOf(Rgb a) { return {std::exp(-a.r), std::exp(-a.g), std::exp(-a.b)}; }
 
 const Rgb kRayleigh{5.802e-6, 13.558e-6, 33.1e-6};
 const Rgb kOzone{0.650e-6, 1.881e-6, 0.085e-6};
-constexpr double kMieScatter = 3.996e-6 * 2.6, kMieExtinct = 4.40e-6 * 2.6;   // a hazy evening
+constexpr double kMieScatter = 3.996e-6 * 1.9, kMieExtinct = 4.40e-6 * 1.9;   // a hazy evening
 constexpr double kMieG = 0.78;
 
 struct Density {
@@ -130,14 +130,16 @@ const SkyTable& table() {
   return t;
 }
 
-constexpr double kExposure = 11.0;
+constexpr double kExposure = 17.0;
 
+// Exposure, a warm grade of the evening light (film-like: reds lifted, blues held back a little)
+// and the display curve.
 Color toneMap(Rgb l) {
-  auto map = [](double v) {
-    double linear = 1 - std::exp(-kExposure * v);
+  auto map = [](double v, double grade) {
+    double linear = 1 - std::exp(-kExposure * v * grade);
     return float(linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
   };
-  return {map(l.r), map(l.g), map(l.b)};
+  return {map(l.r, 1.22), map(l.g, 1.04), map(l.b, 0.88)};
 }
 
 float cloudDensity(float x, float z) {
@@ -186,8 +188,9 @@ Color skyColour(Vec3 direction) {
   Color air = toneMap(radiance);
   if (elevation < 0) {
     // Below the horizon: distant haze darkening towards a dim land colour.
-    float k = content::smoothstep(0.0f, 25.0f, -elevation);
-    return content::mix(air, Color{0.30f, 0.31f, 0.27f}, 0.75f * k);
+    // The colour below settles to one value well before the nadir, where every azimuth meets.
+    float k = content::smoothstep(0.0f, 35.0f, -elevation);
+    return content::mix(air, Color{0.36f, 0.36f, 0.31f}, k);
   }
   if (d.y < 0.015f) return air;
 
@@ -200,15 +203,15 @@ Color skyColour(Vec3 direction) {
   Vec3 sun = sunDirection();
   float toward = 0;
   for (int i = 1; i <= 3; ++i) toward += cloudDensity((x + sun.x * 0.35f * i) * 0.35f, (z + sun.z * 0.35f * i) * 0.35f);
-  float lightThrough = std::exp(-1.4f * toward - 0.8f * density);
+  float lightThrough = std::exp(-0.8f * toward - 0.4f * density);
   float cosGamma = d.x * sun.x + d.y * sun.y + d.z * sun.z;
   float g = 0.7f, phase = (1 - g * g) / std::pow(1 + g * g - 2 * g * cosGamma, 1.5f);
   Rgb sunLight = sky.sunColour();
-  Color warm = toneMap(sunLight * (0.030 + 0.035 * phase));
-  Color ambient = toneMap(sky.at(60, 120) * 2.2);
-  Color cloud = content::mix(ambient * 0.85f, warm, lightThrough);
+  Color warm = toneMap(sunLight * (0.05 + 0.05 * phase));
+  Color ambient = toneMap(sky.at(70, 120) * 2.6);
+  Color cloud = content::mix(ambient * 1.1f, warm, lightThrough);
   // Far clouds sink into the haze; thin edges let the sky through.
-  float haze = 1 - std::exp(-distance / 18.0f);
+  float haze = 1 - std::exp(-distance / 11.0f);
   cloud = content::mix(cloud, air, haze * 0.85f);
   float alpha = density * content::smoothstep(0.015f, 0.06f, d.y);
   return content::mix(air, cloud, alpha * 0.9f);

@@ -16,6 +16,7 @@ constexpr float kDegrees = 0.017453292f;
 constexpr int kFineSize = 513;
 constexpr uint32_t kPlanSeed = content::kContentSeed ^ 0x0A11E7u;
 
+float sq(float v) { return v * v; }
 float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 float smooth(float e0, float e1, float x) { return content::smoothstep(e0, e1, x); }
@@ -152,15 +153,19 @@ WorldPlan::WorldPlan() : fine_(kFineSize, kExtent) {
 
 // The main river enters at the north-east edge and leaves at the west edge; the brook rises on the
 // north-west hill and joins it in the middle of the valley.
+// Both ends of the main river bend inside the rim's hills, so no view along the valley runs out
+// through the gap where the water crosses the terrain's edge.
 void WorldPlan::layRivers() {
   RiverCourse main;
   main.name = "river";
   main.depth = 16;
-  main.points = sampleCourse({{1340, 800, 150, 17},  {1060, 690, 150, 16},  {780, 590, 155, 15},
-                              {520, 450, 160, 14},   {330, 230, 160, 13},   {170, 40, 165, 12},
-                              {40, -140, 180, 11},   {-70, -300, 180, 10},  {-130, -470, 185, 9},
-                              {-210, -650, 185, 8},  {-390, -790, 185, 7},  {-620, -840, 180, 6},
-                              {-860, -790, 180, 5},  {-1080, -810, 180, 4}, {-1340, -870, 180, 3}},
+  main.points = sampleCourse({{1340, 690, 150, 18},  {1170, 700, 150, 17.5f}, {1110, 850, 150, 17},
+                              {980, 890, 150, 16},   {820, 700, 155, 15},    {560, 470, 160, 14},
+                              {330, 230, 160, 13},   {170, 40, 165, 12},     {40, -140, 180, 11},
+                              {-70, -300, 180, 10},  {-130, -470, 185, 9},   {-210, -650, 185, 8},
+                              {-390, -790, 185, 7},  {-620, -840, 180, 6},   {-870, -820, 180, 5},
+                              {-1080, -790, 180, 4.5f}, {-1170, -650, 180, 4}, {-1230, -520, 180, 3.5f},
+                              {-1340, -500, 180, 3}},
                              12);
   RiverCourse brook;
   brook.name = "brook";
@@ -210,10 +215,10 @@ float WorldPlan::valleyShape(float x, float z) const {
   RiverCourse::Nearest m = rivers_[0].nearest(x, z);
   // Distance from the middle with rounded corners: the rim rises evenly all round.
   float ax = std::fabs(x) / kHalfExtent, az = std::fabs(z) / kHalfExtent;
-  float rim = smooth(0.72f, 1.0f, std::sqrt(std::sqrt(ax * ax * ax * ax + az * az * az * az)));
+  float rim = smooth(0.62f, 1.0f, std::sqrt(std::sqrt(ax * ax * ax * ax + az * az * az * az)));
   // The valley narrows towards the rim so the river leaves through a gap between hills.
   float warp = 240 * (fbm(x * 0.0014f, z * 0.0014f, 3, 0.5f, 11) - 0.5f);
-  float d = m.distance * (1 + 0.7f * rim) + warp;
+  float d = m.distance * (1 + 1.6f * rim) + warp;
   float t = smooth(240, 1150, d);
   float hills = 220 + 210 * warpedFbm(x, z, 0.0010f, 20);
   float floor = m.level + 14 + 28 * fbm(x * 0.0032f, z * 0.0032f, 3, 0.5f, 30);
@@ -221,7 +226,7 @@ float WorldPlan::valleyShape(float x, float z) const {
   // Ridged detail on the slopes, where rock can show.
   float ridge = 1 - std::fabs(2 * fbm(x * 0.004f, z * 0.004f, 4, 0.5f, 40) - 1);
   h += 30 * t * ridge * ridge;
-  return h + 80 * rim * smooth(160, 420, m.distance);
+  return h + 260 * rim * smooth(95, 150, m.distance);
 }
 
 void WorldPlan::shapeTerrain() {
@@ -261,7 +266,7 @@ void WorldPlan::shapeTerrain() {
         float half = r.width * 0.5f, edge = r.level - 2;
         float q = std::min(r.distance / half, 1.0f);
         float channel = r.distance < half ? edge - (c.depth - 2) * std::sqrt(1 - q * q)
-                                          : edge + (r.distance - half) * 0.32f;
+                                          : edge + (r.distance - half) * 0.32f + sq(std::max(0.0f, r.distance - half - 40)) * 0.05f;
         if (r.distance < half + 400) h = smoothMin(h, channel, 6);
       }
       // The cottage's yard is level.
