@@ -296,7 +296,11 @@ void WorldPlan::paintLayers() {
         RiverCourse::Nearest r = c.nearest(x, z);
         if (r.distance < r.width * 0.5f + 12) {
           wet = true;
-          y = std::min(y, r.level - 3);   // the drawn bed stays under the water
+          // The drawn bed stays under the water of every stretch within a cell of the point.
+          float lowest = r.level;
+          for (const CoursePoint& p : c.points)
+            if (std::hypot(p.x - x, p.z - z) < kCell) lowest = std::min(lowest, p.level);
+          y = std::min(y, lowest - 3);
         } else if (r.distance < r.width * 0.5f + 20 + 70 * bankNoise && y < r.level + 24) {
           bank = true;
         }
