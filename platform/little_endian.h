@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -20,4 +21,11 @@ inline void put16(std::vector<uint8_t>& bytes, uint32_t value) {
 inline void put32(std::vector<uint8_t>& bytes, uint32_t value) {
   put16(bytes, value & 0xFFFF);
   put16(bytes, value >> 16);
+}
+
+// An IEEE single as its 32 bits, little-endian (the data files' float fields).
+inline void putFloat(std::vector<uint8_t>& bytes, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  put32(bytes, bits);
 }

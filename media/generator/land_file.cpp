@@ -3,18 +3,9 @@
 
 #include <cstring>
 
-#include "tools/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace world {
-namespace {
-
-void putFloat(std::vector<uint8_t>& bytes, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  put32(bytes, bits);
-}
-
-}  // namespace
 
 std::vector<uint8_t> encodeLandFile(const WorldPlan& plan) {
   std::vector<uint8_t> b;

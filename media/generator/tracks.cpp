@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace world {
 
@@ -41,11 +41,6 @@ std::vector<TrackKey> keysThrough(const std::vector<TrackKey>& anchors, bool clo
   return keys;
 }
 
-void putFloat(std::vector<uint8_t>& bytes, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  put32(bytes, bits);
-}
 
 }  // namespace
 
