@@ -574,6 +574,7 @@ HWND createSurfacelessWindow(const char* className, const char* title, DWORD sty
     gWindows.push_back(std::move(w));
   }
   if (!raw->parent) registerTopLevel(*raw);
+  releaseInstanceLock();   // the window is made (and registered): the start-up test is over
   return handle;
 }
 
