@@ -21,5 +21,11 @@ bool writeWindowPictures(const StepContext& context);
 bool writeWindowIcon(const StepContext& context);
 // readme.txt of the scene archive.
 bool writeSceneReadme(const StepContext& context);
+// The music loop, music.ogg (Ogg Vorbis, stereo, 44,100 Hz, about 2 min 32 s, seamless).
+bool writeMusic(const StepContext& context);
+// The ambient loops water.ogg, wind.ogg, crickets.ogg (30 s each, seamless).
+bool writeAmbience(const StepContext& context);
+// The random effects songbird.ogg, trill.ogg, frog.ogg, cuckoo.ogg, rustle.ogg.
+bool writeEffects(const StepContext& context);
 
 }  // namespace content

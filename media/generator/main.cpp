@@ -21,6 +21,9 @@ const Step kSteps[] = {
     {"pictures", content::writeWindowPictures, "preview.bmp, config.bmp, about.bmp"},
     {"icon", content::writeWindowIcon, "icon.bmp"},
     {"scene-readme", content::writeSceneReadme, "readme.txt"},
+    {"sound-music", content::writeMusic, "music.ogg"},
+    {"sound-ambience", content::writeAmbience, "water.ogg, wind.ogg, crickets.ogg"},
+    {"sound-effects", content::writeEffects, "songbird.ogg, trill.ogg, frog.ogg, cuckoo.ogg, rustle.ogg"},
 };
 
 int usage(FILE* to) {
