@@ -27,6 +27,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"help", false},      {"version", false}, {"log", false},     {"frames", true},
     {"fixed-step", true}, {"seed", true},     {"capture", true},  {"window-id", true},
+    {"paced", false},
 };
 
 const Option* findOption(const std::string& name) {
@@ -42,6 +43,8 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
   constexpr auto kLongMax = static_cast<unsigned long long>(std::numeric_limits<int32_t>::max());
   if (name == "log") {
     o.logging = true;
+  } else if (name == "paced") {
+    o.paced = true;
   } else if (name == "frames") {
     if (!readNumber(value, kLongMax, 10, &n)) return "--frames needs a whole number of frames, not '" + value + "'";
     o.frameLimit = static_cast<long>(n);
@@ -154,6 +157,8 @@ std::string entryHelpText() {
          "  --log             write the run log (Saver_Log.txt / Config_Log.txt)\n"
          "  --frames N        end the run after N frames\n"
          "  --fixed-step MS   run on a virtual clock that advances MS milliseconds per frame\n"
+         "  --paced           with --fixed-step, never run ahead of the real clock (so sound,\n"
+         "                    which plays in real time, keeps pace with the picture)\n"
          "  --seed N          the scene's random seed\n"
          "  --capture DIR     write every presented frame to DIR as PNG\n"
          "  --                end of options; the rest goes to the screensaver as it stands\n";

@@ -22,7 +22,15 @@ DWORD WINAPI timeGetTime() {
 
 void advanceFrameClock() {
   long step = runtimeOptions().fixedStepMs;
-  if (step > 0) gVirtualNow += static_cast<DWORD>(step);
+  if (step <= 0) return;
+  gVirtualNow += static_cast<DWORD>(step);
+  if (!runtimeOptions().paced) return;
+  // Paced: a frame that comes early waits until the real clock has caught up with the virtual one.
+  using namespace std::chrono;
+  static const steady_clock::time_point realStart = steady_clock::now();
+  const auto virtualElapsed = milliseconds(gVirtualNow - kVirtualClockStart);
+  const auto realElapsed = steady_clock::now() - realStart;
+  if (virtualElapsed > realElapsed) std::this_thread::sleep_for(virtualElapsed - realElapsed);
 }
 
 void WINAPI Sleep(DWORD milliseconds) {

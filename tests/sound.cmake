@@ -1,0 +1,12 @@
+# Sound: the audio library (its mix, and the shared object as the program opens it), the
+# loader of its resource, the sound system against a fake function table, the generated sounds,
+# and runs of the real executable with sound.
+pkg_check_modules(TEST_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+add_library(tw_sound_test_support STATIC sound_test_support.cpp)
+target_link_libraries(tw_sound_test_support PUBLIC PkgConfig::TEST_VORBISENC)
+
+tarnwick_add_test(bass_mixer_test SOURCES bass_mixer_test.cpp LIBS tw_bass_core tw_sound_test_support)
+tarnwick_add_test(bass_library_test SOURCES bass_library_test.cpp LIBS tarnwick_bass tw_sound_test_support
+  PROPERTIES RUN_SERIAL TRUE)
+target_compile_definitions(bass_library_test PRIVATE
+  TARNWICK_BASS_LIBRARY="$<TARGET_FILE:tarnwick_bass>")
