@@ -10,3 +10,5 @@ tarnwick_add_test(bass_library_test SOURCES bass_library_test.cpp LIBS tarnwick_
   PROPERTIES RUN_SERIAL TRUE)
 target_compile_definitions(bass_library_test PRIVATE
   TARNWICK_BASS_LIBRARY="$<TARGET_FILE:tarnwick_bass>")
+
+tarnwick_add_test(sound_system_test SOURCES sound_system_test.cpp LIBS tw_sound)
