@@ -12,3 +12,10 @@ target_compile_definitions(bass_library_test PRIVATE
   TARNWICK_BASS_LIBRARY="$<TARGET_FILE:tarnwick_bass>")
 
 tarnwick_add_test(sound_system_test SOURCES sound_system_test.cpp LIBS tw_sound)
+
+# The loader with the real library embedded as "BASS" 471, as in the executable.
+if(COMMAND tarnwick_add_audio_library_resource)
+  tarnwick_add_test(sound_library_loading_test SOURCES sound_library_loading_test.cpp LIBS tw_sound)
+  tarnwick_add_audio_library_resource(sound_library_loading_test)
+  tarnwick_link_resources(sound_library_loading_test)
+endif()
