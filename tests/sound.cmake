@@ -19,3 +19,8 @@ if(COMMAND tarnwick_add_audio_library_resource)
   tarnwick_add_audio_library_resource(sound_library_loading_test)
   tarnwick_link_resources(sound_library_loading_test)
 endif()
+
+if(TARGET tarnwick3d)
+  tarnwick_add_test(sound_run_test SOURCES sound_run_test.cpp)
+  add_dependencies(sound_run_test tarnwick3d)
+endif()
