@@ -24,3 +24,12 @@ if(TARGET tarnwick3d)
   tarnwick_add_test(sound_run_test SOURCES sound_run_test.cpp)
   add_dependencies(sound_run_test tarnwick3d)
 endif()
+
+# The generated sounds in the build tree.
+if(TARGET tarnwick3d-content)
+  tarnwick_add_test(media_sound_test SOURCES media_sound_test.cpp LIBS tw_bass_core)
+  target_compile_definitions(media_sound_test PRIVATE
+    TARNWICK_CONTENT_DIR="${TARNWICK_CONTENT_DIR}"
+    TARNWICK_CONTENT_TOOL="$<TARGET_FILE:tarnwick3d-content>")
+  add_dependencies(media_sound_test tarnwick_media)
+endif()

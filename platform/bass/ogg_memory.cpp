@@ -104,7 +104,7 @@ bool OggMemoryDecoder::open(const void* bytes, size_t size) {
     return false;
   }
   rate_ = static_cast<uint32_t>(info->rate);
-  state_->channels = info->channels;
+  state_->channels = channels_ = info->channels;
   taggedPeak_ = peakFromComments(&state_->file);
   return true;
 }

@@ -21,6 +21,7 @@ class OggMemoryDecoder {
   // Opens the bytes; false when they are not an Ogg Vorbis stream with a usable rate.
   bool open(const void* bytes, size_t size);
   uint32_t rate() const { return rate_; }
+  int channels() const { return channels_; }   // as stored (read() always gives stereo)
   // The stream's peak from its REPLAYGAIN_TRACK_PEAK comment (linear, > 0), or 0 when absent.
   float taggedPeak() const { return taggedPeak_; }
   // Decodes up to `frames` stereo frames into `out` (2 floats each); returns how many were
@@ -33,6 +34,7 @@ class OggMemoryDecoder {
   struct State;
   std::unique_ptr<State> state_;
   uint32_t rate_ = 0;
+  int channels_ = 0;
   float taggedPeak_ = 0.0f;
 };
 
