@@ -16,6 +16,7 @@
 namespace {
 
 thread_local DWORD tError = BASS_OK;
+constexpr DWORD kNoValue = static_cast<DWORD>(-1);   // what a query answers when it fails
 
 // 2,048 frames a period (46 ms at 44.1 kHz): the saver needs no low latency, and longer periods
 // cost less CPU per second.
@@ -112,7 +113,7 @@ DWORD BASS_GetConfig(DWORD option) {
   if (option == BASS_CONFIG_GVOL_SAMPLE) return tError = BASS_OK, gLibrary.sampleVolume;
   if (option == BASS_CONFIG_GVOL_STREAM) return tError = BASS_OK, gLibrary.streamVolume;
   tError = BASS_ERROR_ILLTYPE;
-  return static_cast<DWORD>(-1);
+  return kNoValue;
 }
 
 DWORD BASS_GetVersion() { return BASS_VERSION_2_1; }
@@ -152,7 +153,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
 
 DWORD BASS_GetDevice() {
   std::lock_guard lock(gLibrary.mutex);
-  if (!gLibrary.mixer) return fail<DWORD>(BASS_ERROR_INIT) - 1;
+  if (!gLibrary.mixer) return fail<DWORD>(BASS_ERROR_INIT), kNoValue;
   tError = BASS_OK;
   return 1;
 }
@@ -189,7 +190,7 @@ BOOL BASS_SetVolume(DWORD volume) {
 
 DWORD BASS_GetVolume() {
   std::lock_guard lock(gLibrary.mutex);
-  if (!gLibrary.mixer) return fail<DWORD>(BASS_ERROR_INIT) - 1;
+  if (!gLibrary.mixer) return fail<DWORD>(BASS_ERROR_INIT), kNoValue;
   tError = BASS_OK;
   return gLibrary.mixer->outputVolume();
 }
