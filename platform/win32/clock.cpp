@@ -23,14 +23,15 @@ DWORD WINAPI timeGetTime() {
 void advanceFrameClock() {
   long step = runtimeOptions().fixedStepMs;
   if (step <= 0) return;
+  // Paced: a frame that comes early waits until the real clock has gone as far as the virtual
+  // one since the first paced frame.
   gVirtualNow += static_cast<DWORD>(step);
   if (!runtimeOptions().paced) return;
-  // Paced: a frame that comes early waits until the real clock has caught up with the virtual one.
   using namespace std::chrono;
   static const steady_clock::time_point realStart = steady_clock::now();
-  const auto virtualElapsed = milliseconds(gVirtualNow - kVirtualClockStart);
-  const auto realElapsed = steady_clock::now() - realStart;
-  if (virtualElapsed > realElapsed) std::this_thread::sleep_for(virtualElapsed - realElapsed);
+  static const DWORD virtualStart = gVirtualNow - static_cast<DWORD>(step);
+  const auto ahead = milliseconds(gVirtualNow - virtualStart) - (steady_clock::now() - realStart);
+  if (ahead > steady_clock::duration::zero()) std::this_thread::sleep_for(ahead);
 }
 
 void WINAPI Sleep(DWORD milliseconds) {
