@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,13 +46,15 @@ class SoundRun : public ::testing::Test {
         << "\"SFX\"=dword:0000000" << (effects ? 2 : 1) << "\n";
   }
 
-  pid_t start(const std::vector<std::string>& args) {
+  // Starts the saver; `recording` names a file for SDL's disk driver (dummy output otherwise).
+  pid_t start(const std::vector<std::string>& args, const fs::path& recording = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir((dir_ / "cwd").c_str()) != 0) _exit(126);
       if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(126);
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", recording.empty() ? "dummy" : "disk", 1);
+      if (!recording.empty()) setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
@@ -136,6 +140,41 @@ TEST_F(SoundRun, EachWayOfEndingLeavesNoFile) {
     EXPECT_EQ(created_[0].rfind("bas", 0), 0u) << created_[0];
     EXPECT_EQ(created_[0].substr(created_[0].size() - 4), ".tmp");
     EXPECT_EQ(leftInTmp(), 0u);
+  }
+}
+
+// What a run plays, recorded by SDL's disk driver (float stereo, 44,100 Hz): about as long as the
+// run, never at or beyond full scale, never silent once started, on both sides.
+TEST_F(SoundRun, ARunPlaysWithoutClippingOrGaps) {
+  const fs::path recording = dir_ / "out.raw";
+  // 100 frames of 100 ms, paced: ten seconds of real time whatever a frame costs.
+  EXPECT_EQ(waitFor(start({"/s", "--frames", "100", "--fixed-step", "100", "--paced", "--seed", "7"}, recording),
+                    std::chrono::seconds(120)), 0);
+  std::vector<float> samples(fs::file_size(recording) / sizeof(float));
+  std::ifstream(recording, std::ios::binary)
+      .read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+  const size_t frames = samples.size() / 2, window = 4410;
+  EXPECT_GE(frames, 9u * 44100u);
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::fabs(v));
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_GT(peak, 0.05f);
+  // From the first window in which sound has begun, no 100 ms window of either side is silent.
+  size_t first = 0;
+  std::vector<std::pair<double, double>> levels;
+  for (size_t w = 0; (w + 1) * window <= frames; ++w) {
+    double left = 0, right = 0;
+    for (size_t i = w * window; i < (w + 1) * window; ++i) {
+      left += samples[2 * i] * samples[2 * i];
+      right += samples[2 * i + 1] * samples[2 * i + 1];
+    }
+    levels.emplace_back(std::sqrt(left / window), std::sqrt(right / window));
+  }
+  while (first < levels.size() && levels[first].first < 1e-4) ++first;
+  ASSERT_LT(first, 20u) << "sound within two seconds";
+  for (size_t w = first + 1; w < levels.size(); ++w) {
+    EXPECT_GT(levels[w].first, 0.003) << "left side silent at " << w / 10.0 << " s";
+    EXPECT_GT(levels[w].second, 0.003) << "right side silent at " << w / 10.0 << " s";
   }
 }
 
