@@ -1,4 +1,4 @@
-// landscape_saver.cpp — the landscape screensaver's constants and extra option.
+// landscape_saver.cpp — the landscape screensaver: its constants, extra option and sound hooks.
 #include "shell/landscape_saver.h"
 
 #include <ctime>
