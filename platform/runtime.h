@@ -12,6 +12,7 @@ struct RuntimeOptions {
   bool logging = false;          // --log: turn the run log on
   long frameLimit = -1;          // --frames N: end the run after N frame-loop turns (-1: none)
   long fixedStepMs = -1;         // --fixed-step MS: timeGetTime advances MS per frame (-1: real clock)
+  bool paced = false;            // --paced: the virtual clock waits for the real one
   bool hasSeed = false;          // --seed N given
   uint32_t seed = 0;             // --seed N: the scene's random seed
   std::string captureDir;        // --capture DIR: PNG of presented frames (empty: none)

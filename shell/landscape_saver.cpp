@@ -1,5 +1,9 @@
-// landscape_saver.cpp — the landscape screensaver's constants and extra option.
+// landscape_saver.cpp — the landscape screensaver: its constants, extra option and sound hooks.
 #include "shell/landscape_saver.h"
+
+#include <ctime>
+
+#include "platform/runtime.h"
 
 const char* const useMoreGrassValue = "UseMoreGrass";
 
@@ -25,4 +29,23 @@ LRESULT LandscapeSaver::extraDialogProc(HWND dialog, UINT message, WPARAM wParam
     CheckDlgButton(dialog, useMoreGrassControl, useMoreGrass ? BST_CHECKED : BST_UNCHECKED);
   }
   return 0;
+}
+
+void LandscapeSaver::startSound() {
+  const SoundSettings soundSettings{settings.music != 0, settings.effects != 0, settings.volume};
+  const RuntimeOptions& options = runtimeOptions();
+  effectRandomState_ = options.hasSeed ? options.seed : static_cast<uint32_t>(std::time(nullptr));
+  sounds.startSound(soundSettings, windows.mainWindow, [this](const char* text) { runLog.line(text); });
+}
+
+void LandscapeSaver::stopSound() { sounds.stopSound(); }
+
+void LandscapeSaver::frameMove(IDirect3DDevice8* d3dDevice, float elapsedMs) {
+  SaverApp::frameMove(d3dDevice, elapsedMs);
+  sounds.updateAmbientEffects(elapsedMs * 0.01f, [this] { return nextEffectRandom(); });
+}
+
+int LandscapeSaver::nextEffectRandom() {
+  effectRandomState_ = effectRandomState_ * 214013u + 2531011u;
+  return static_cast<int>((effectRandomState_ >> 16) & 0x7FFF);
 }

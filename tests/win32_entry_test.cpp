@@ -2,6 +2,7 @@
 // line handed on), the clock those options drive, and the heap setting it restarts with.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,9 +41,10 @@ TEST(EntryArguments, ConsumesOurOptionsAndPassesTheRestOn) {
 
 TEST(EntryArguments, StoresOptionValues) {
   EntryArguments a = parseEntryArguments(
-      {"t", "--log", "--frames", "300", "--fixed-step=33", "--seed", "4294967295", "--capture", "out dir", "/s"}, {});
+      {"t", "--log", "--frames", "300", "--fixed-step=33", "--seed", "4294967295", "--capture", "out dir", "--paced", "/s"}, {});
   ASSERT_EQ(a.action, Action::run) << a.error;
   EXPECT_TRUE(a.options.logging);
+  EXPECT_TRUE(a.options.paced);
   EXPECT_EQ(a.options.frameLimit, 300);
   EXPECT_EQ(a.options.fixedStepMs, 33);
   EXPECT_TRUE(a.options.hasSeed);
@@ -64,6 +66,7 @@ TEST(EntryArguments, StoresOptionValues) {
   EXPECT_EQ(none.options.frameLimit, -1);
   EXPECT_EQ(none.options.fixedStepMs, -1);
   EXPECT_FALSE(none.options.hasSeed);
+  EXPECT_FALSE(none.options.paced);
 
   // The host's window: --window-id, or -root with $XSCREENSAVER_WINDOW (ignored without -root).
   EXPECT_EQ(parseEntryArguments({"t", "--window-id", "0x1e00003"}, {}).options.hostWindow, 0x1e00003u);
@@ -182,6 +185,17 @@ TEST(EntryClock, FixedStepMakesTheLocalTimeRepeatable) {
   EXPECT_EQ(msOfDay(next), (kHalfPastFive + int(before) + 2500) % kDay);
   EXPECT_EQ(next.wDayOfWeek, (first.wDayOfWeek + 1) % 7);
   EXPECT_TRUE(next.wDay == first.wDay + 1 || next.wDay == 1);
+}
+
+// Paced, the virtual clock never gets ahead of the real one: eight 25 ms frames take 200 ms.
+TEST(EntryClock, PacedFramesWaitForRealTime) {
+  RuntimeOptions options;
+  options.fixedStepMs = 25;
+  options.paced = true;
+  setRuntimeOptions(options);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) advanceFrameClock();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(195));
   setRuntimeOptions(RuntimeOptions{});
 }
 

@@ -30,5 +30,11 @@ bool writeShadowPicture(const StepContext& context);
 // PNG previews of the valley for people (not part of the build): a top-down render of the
 // terrain with its layers and shadows, the plan drawn over it, and the sky faces.
 bool writeWorldPreviews(const StepContext& context);
+// The music loop, music.ogg (Ogg Vorbis, stereo, 44,100 Hz, about 2 min 32 s, seamless).
+bool writeMusic(const StepContext& context);
+// The ambient loops water.ogg, wind.ogg, crickets.ogg (30 s each, seamless).
+bool writeAmbience(const StepContext& context);
+// The random effects songbird.ogg, trill.ogg, frog.ogg, cuckoo.ogg, rustle.ogg.
+bool writeEffects(const StepContext& context);
 
 }  // namespace content

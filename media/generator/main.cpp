@@ -26,6 +26,9 @@ const Step kSteps[] = {
     {"sky", content::writeSkyBox, "SkyBox.esb, evening_bk/ft/rt/lf/up/dn.jpg"},
     {"shadow", content::writeShadowPicture, "Shadow.jpg"},
     {"previews", content::writeWorldPreviews, "PNG previews of the valley (not part of the build)"},
+    {"sound-music", content::writeMusic, "music.ogg"},
+    {"sound-ambience", content::writeAmbience, "water.ogg, wind.ogg, crickets.ogg"},
+    {"sound-effects", content::writeEffects, "songbird.ogg, trill.ogg, frog.ogg, cuckoo.ogg, rustle.ogg"},
 };
 
 int usage(FILE* to) {

@@ -28,7 +28,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"help", false},      {"version", false}, {"log", false},     {"frames", true},
     {"fixed-step", true}, {"seed", true},     {"capture", true},  {"window-id", true},
-    {"capture-every", true}, {"media", true},
+    {"capture-every", true}, {"media", true}, {"paced", false},
 };
 
 const Option* findOption(const std::string& name) {
@@ -44,6 +44,8 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
   constexpr auto kLongMax = static_cast<unsigned long long>(std::numeric_limits<int32_t>::max());
   if (name == "log") {
     o.logging = true;
+  } else if (name == "paced") {
+    o.paced = true;
   } else if (name == "frames") {
     if (!readNumber(value, kLongMax, 10, &n)) return "--frames needs a whole number of frames, not '" + value + "'";
     o.frameLimit = static_cast<long>(n);
@@ -188,6 +190,8 @@ std::string entryHelpText() {
          "  --frames N        end the run after N frames\n"
          "  --fixed-step MS   run on a virtual clock that advances MS milliseconds per frame;\n"
          "                    the clock shown starts at 17:30:00\n"
+         "  --paced           with --fixed-step, never run ahead of the real clock (so sound,\n"
+         "                    which plays in real time, keeps pace with the picture)\n"
          "  --seed N          the scene's random seed\n"
          "  --capture DIR     write every presented frame to DIR as PNG\n"
          "  --capture-every N with --capture, write only every Nth frame (the first always)\n"

@@ -22,7 +22,16 @@ DWORD WINAPI timeGetTime() {
 
 void advanceFrameClock() {
   long step = runtimeOptions().fixedStepMs;
-  if (step > 0) gVirtualNow += static_cast<DWORD>(step);
+  if (step <= 0) return;
+  // Paced: a frame that comes early waits until the real clock has gone as far as the virtual
+  // one since the first paced frame.
+  gVirtualNow += static_cast<DWORD>(step);
+  if (!runtimeOptions().paced) return;
+  using namespace std::chrono;
+  static const steady_clock::time_point realStart = steady_clock::now();
+  static const DWORD virtualStart = gVirtualNow - static_cast<DWORD>(step);
+  const auto ahead = milliseconds(gVirtualNow - virtualStart) - (steady_clock::now() - realStart);
+  if (ahead > steady_clock::duration::zero()) std::this_thread::sleep_for(ahead);
 }
 
 void WINAPI Sleep(DWORD milliseconds) {

@@ -508,3 +508,25 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 LPVOID WINAPI LockResource(HGLOBAL data);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 BOOL WINAPI FreeResource(HGLOBAL data);
+
+// ---- temporary files ------------------------------------------------------------------
+#define MAX_PATH 260
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#define GENERIC_WRITE 0x40000000
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define FILE_ATTRIBUTE_TEMPORARY 0x100
+// $TMPDIR (when it names a directory) or /tmp, with a trailing '/'. Returns the length without
+// the terminator, or the size needed when `buffer` is too small, 0 on failure.
+DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer);
+// "<path>/<prefix up to 3>XXXX.tmp" with XXXX hexadecimal. With `unique` 0 the file is created
+// empty, mode 0600, by a call that never opens an existing name (another name is tried); returns
+// the number used, 0 on failure. With `unique` nonzero only the name is made.
+UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);
+// Files for writing only: CREATE_ALWAYS truncates a regular file or makes a new one (mode 0600);
+// CREATE_NEW fails on an existing name. A symbolic link or anything but a regular file is refused.
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
+                          DWORD creation, DWORD flags, HANDLE templateFile);
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, void* overlapped);
+BOOL WINAPI CloseHandle(HANDLE handle);
+BOOL WINAPI DeleteFileA(LPCSTR name);

@@ -1,0 +1,83 @@
+// landscape_sounds.cpp — the saver's sound resources, their start and stop, the random effects.
+#include "sound/landscape_sounds.h"
+
+#include <algorithm>
+
+namespace {
+
+struct SoundResource {
+  const char* type;
+  int id;
+};
+
+const SoundResource kMusic = {"SOUND", 468};
+// The five random effects, then the three ambient loops.
+const SoundResource kSamples[randomEffectCount + ambientLoopCount] = {
+    {"WAVE", 475}, {"WAVE", 476}, {"WAVE", 477}, {"WAVE", 478}, {"WAVE", 479},
+    {"SOUND", 485}, {"WAVE", 483}, {"WAVE", 482},
+};
+
+// The resource's bytes and size; null when it is missing or empty.
+const void* findSound(const SoundResource& which, DWORD& size) {
+  size = 0;
+  HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(which.id), which.type);
+  if (!resource) return nullptr;
+  size = SizeofResource(nullptr, resource);
+  const void* bytes = LockResource(LoadResource(nullptr, resource));
+  return size && bytes ? bytes : nullptr;
+}
+
+float fraction(const RandomDraw& nextRandom) { return static_cast<float>(nextRandom()) / 32767.0f; }
+
+}  // namespace
+
+void LandscapeSounds::startSound(const SoundSettings& settings, HWND window,
+                                 const std::function<void(const char*)>& log) {
+  if (settings.music || settings.effects) {
+    soundSystem.outputVolume = static_cast<uint8_t>(std::clamp(settings.volume, 1, 100));
+    soundSystem.start(window);
+    soundSystem.setStreamVolume(100);
+    soundSystem.setSampleVolume(100);
+    started_ = true;
+  }
+  if (settings.music) {
+    DWORD size = 0;
+    if (const void* bytes = findSound(kMusic, size)) musicIndex = soundSystem.loadStreamFromMemory(bytes, size, 0);
+    soundSystem.playStream(musicIndex, true);
+  }
+  if (settings.effects) {
+    for (int i = 0; i < randomEffectCount + ambientLoopCount; ++i) {
+      DWORD size = 0;
+      const void* bytes = findSound(kSamples[i], size);
+      if (!bytes) continue;   // its slot keeps its previous index
+      const int index = soundSystem.loadSampleFromMemory(bytes, size, 0);
+      if (i < randomEffectCount) {
+        randomEffects[i] = index;
+      } else {
+        ambientLoops[i - randomEffectCount] = index;
+        soundSystem.playSample(index, true);
+      }
+    }
+  }
+  if (log) log("SoundSys Init Comlete.");
+}
+
+void LandscapeSounds::stopSound() {
+  if (!started_) return;
+  soundSystem.shutdown();
+  started_ = false;
+}
+
+void LandscapeSounds::updateAmbientEffects(float dt, const RandomDraw& nextRandom) {
+  soundTimer += dt;
+  if (soundTimer <= soundInterval) return;
+  soundTimer = 0.0f;
+  soundInterval = fraction(nextRandom) * 10.0f + 30.0f;
+  const int k = std::min(static_cast<int>(fraction(nextRandom) * 5.0f), randomEffectCount - 1);
+  const int effect = randomEffects[k];
+  const bool started = soundSystem.playSample(effect, false);
+  const int pan = static_cast<int>(fraction(nextRandom) * 200.0f - 100.0f);
+  const int volume = static_cast<int>(fraction(nextRandom) * 40.0f + 60.0f);
+  // A refused play (the effect still sounding) leaves that playback's volume and pan alone.
+  if (started) soundSystem.setSampleAttributes(effect, -1, volume, pan);
+}
