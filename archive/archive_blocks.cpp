@@ -3,14 +3,11 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 using namespace rar20;
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void parseFixedPart(const uint8_t* b, FileBlockHeader& h) {
   h.type = b[2];
@@ -53,7 +50,7 @@ BlockScanResult scanToFileBlock(MemoryFile& archive, FileBlockHeader& header) {
     if (h.headerSize < 7) break;
     uint64_t next = uint64_t(h.blockStart) + h.headerSize;
     if (h.flags & kLongBlock) next += h.packedSize;
-    // Positions are signed 32-bit in the original layout: a block must end forward, below 2 GiB.
+    // Block positions are signed 32-bit in the format: a block must end forward, below 2 GiB.
     if (next <= h.blockStart || next > 0x7FFFFFFFu) break;
     h.nextBlock = uint32_t(next);
 

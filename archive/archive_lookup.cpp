@@ -87,8 +87,7 @@ bool Lookup::extract() {
 
 }  // namespace
 
-int fetchEntry(uint8_t** out, uint32_t* size, const char* name, MemoryFile& archive,
-               const char* password) {
+int fetchEntry(ArchiveEntry* out, const char* name, MemoryFile& archive, const char* password) {
   Lookup lookup;
   lookup.archive = &archive;
   if (name != nullptr) {
@@ -104,7 +103,7 @@ int fetchEntry(uint8_t** out, uint32_t* size, const char* name, MemoryFile& arch
     lookup.output = nullptr;
     delivered = 0;
   }
-  *out = lookup.output;
-  *size = delivered;
+  out->bytes.reset(lookup.output);
+  out->size = delivered;
   return ok ? 1 : 0;
 }

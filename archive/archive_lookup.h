@@ -3,22 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "archive/memory_file.h"
-
-// Resource ids (type "MediaData") of the two archives.
-inline constexpr unsigned kInterfaceArchiveId = 452;  // clock glyphs, loading picture; stored entries
-inline constexpr unsigned kSceneArchiveId = 453;      // data files, models, shaders, textures; compressed
+#include "media/media_catalog.h"   // the archives' resource ids (type "MediaData")
 
 // Points `archive` at resource "MediaData" `archiveId` of the running executable. A missing
 // resource leaves an empty MemoryFile (null bytes, length 0), in which every lookup fails.
 void openMediaArchive(MemoryFile& archive, unsigned archiveId);
 
+// An unpacked entry: exactly `size` bytes, released when the object goes. Empty (null bytes,
+// size 0) when nothing was delivered.
+struct ArchiveEntry {
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> bytes;
+  uint32_t size = 0;
+
+  const uint8_t* data() const { return bytes.get(); }
+  const uint8_t* end() const { return bytes.get() + size; }
+};
+
 // Looks up `name` (letter case and '\' versus '/' do not matter) and unpacks it.
-// Returns 1 when the entry was found, unpacked and its CRC-32 matched: `*out` then holds a
-// buffer from malloc of exactly the entry's size, owned by the caller (release it with free),
-// and `*size` that size. Returns 0 otherwise, with `*out` null and `*size` 0; nothing is
-// allocated then, and nothing is reported. `password` may be null; no entry of our archives
-// is enciphered, so it never changes the result.
-int fetchEntry(uint8_t** out, uint32_t* size, const char* name, MemoryFile& archive,
-               const char* password);
+// Returns 1 when the entry was found, unpacked and its CRC-32 matched: `*out` then holds the
+// entry's bytes. Returns 0 otherwise, with `*out` empty; nothing is reported. `password` may be
+// null; no entry of our archives is enciphered, so it never changes the result.
+int fetchEntry(ArchiveEntry* out, const char* name, MemoryFile& archive, const char* password);

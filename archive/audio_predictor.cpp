@@ -9,7 +9,7 @@ int32_t AudioPredictor::predict(AudioChannel& v, int32_t channelDelta) {
   v.d3 = v.d2;
   v.d2 = v.lastDelta - v.d1;
   v.d1 = v.lastDelta;
-  // Arithmetic in 32 bits wraps like the original's; do it unsigned to keep it defined.
+  // The prediction is a 32-bit sum that may wrap: summed unsigned so the wrap is defined.
   uint32_t p = uint32_t(8 * v.lastByte) + uint32_t(v.k1 * v.d1) + uint32_t(v.k2 * v.d2) +
                uint32_t(v.k3 * v.d3) + uint32_t(v.k4 * v.d4) + uint32_t(v.k5 * channelDelta);
   return (int32_t(p) >> 3) & 0xFF;

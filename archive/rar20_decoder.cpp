@@ -201,167 +201,139 @@ void Rar20Decoder::decodeAudioSymbol(int symbol) {
 }
 
 void Rar20Decoder::runMainLoop() {
-  // The hot state lives in locals: stores into the window could alias the members, which would
-  // reload them after every byte. They go back to the members around every slower step.
-  uint8_t* const w = window_.get();
-  uint32_t bitPos = bitPos_, writePos = writePos_;
-  int64_t left = outputLeft_;
-  uint64_t written = written_;
-  uint32_t validBits = validEnd_ * 8;
-  auto save = [&] {
-    bitPos_ = bitPos;
-    writePos_ = writePos;
-    outputLeft_ = left;
-    written_ = written;
-  };
-  auto load = [&] {
-    bitPos = bitPos_;
-    writePos = writePos_;
-    left = outputLeft_;
-    written = written_;
-    validBits = validEnd_ * 8;
-  };
-
-  while (left >= 0) {
-    if ((bitPos >> 3) > kMainRefillAt) {
-      save();
-      refillInput();
-      load();
-    }
+  while (outputLeft_ >= 0) {
+    if (bytePos() > kMainRefillAt) refillInput();
     // Past the last packed byte only stale buffer bytes remain: the entry is corrupt or cut.
-    if (bitPos > validBits) break;
-    if (((flushPos_ - writePos) & kWindowMask) <= kFlushMargin && flushPos_ != writePos) {
-      save();
+    if (bitPos_ > validEnd_ * 8) break;
+    if (((flushPos_ - writePos_) & kWindowMask) <= kFlushMargin && flushPos_ != writePos_) {
       flush();
-      load();
-      if (left < 0) break;
+      if (outputLeft_ < 0) break;
     }
-
     if (audio_) {
-      save();
-      int s = decodeSymbol(audioTables_[currentChannel_]);
-      if (s == kAudioTableSwitch) {
-        readTables();
-      } else {
-        decodeAudioSymbol(s);
-      }
-      load();
-      continue;
-    }
-
-    // LZ symbols run in a tight loop until one of two limits: the input bits before the refill
-    // point or the end of the packed bytes, and the output bytes before the flush margin or the
-    // entry's end. Every symbol starts inside both, and one symbol reads at most 51 bits and
-    // writes at most 260 bytes, which the buffer's tail and the flush margin leave room for.
-    const uint32_t bitLimit = std::min<uint32_t>((kMainRefillAt + 1) * 8, validBits + 1);
-    uint32_t room = (flushPos_ - writePos) & kWindowMask;
-    if (room == 0) room = kWindowSize;
-    const int64_t byteLimit = std::min<int64_t>(int64_t(room) - kFlushMargin, left + 1);
-    int64_t n = 0;  // bytes written in this run
-    bool switched = false;
-    const CodeTable& mainTable = mainTable_;
-    auto literal = [&](int s) {
-      w[writePos] = uint8_t(s);
-      writePos = (writePos + 1) & kWindowMask;
-      ++n;
-    };
-    while (n < byteLimit && bitPos < bitLimit) {
-      if (bitPos + 50 < bitLimit && n + 5 <= byteLimit) {
-        // Far from both limits: a run of literals whose codes the fast table resolves (≤ 10 bits),
-        // five per fill of a 64-bit buffer. The buffer takes whole bytes from `next` below its
-        // `held` bits, so the load does not wait for the codes just read; it then holds at
-        // least 56 bits, room for 5 × 10. The run stops before any other symbol.
-        uint32_t next = (bitPos >> 3) + 8;
-        uint32_t held = 64 - (bitPos & 7);
-        uint64_t bits = load64(input_ + (bitPos >> 3)) << (bitPos & 7);
-        const uint16_t* fast = mainTable.fast;
-        auto fastLiteral = [&] {
-          const uint32_t e = fast[bits >> (64 - CodeTable::kFastBits)];
-          if (e - 1u >= (256u << 6) - 1u) return false;  // a long code, or not a literal
-          literal(int(e >> 6));
-          bits <<= (e & 63);
-          held -= (e & 63);
-          return true;
-        };
-        bool atLimit = false;
-        while (fastLiteral() && fastLiteral() && fastLiteral() && fastLiteral() && fastLiteral()) {
-          bits |= load64(input_ + next) >> held;
-          next += (63 - held) >> 3;
-          held |= 56;
-          if (next * 8 - held + 50 >= bitLimit || n + 5 > byteLimit) {
-            atLimit = true;
-            break;
-          }
-        }
-        bitPos = next * 8 - held;
-        if (atLimit) continue;
-      }
-      // One symbol through the full decode: near a limit, or where a literal run stopped.
-      uint64_t bits = peek64(bitPos);
-      uint32_t length;
-      int s = mainTable.decode(uint32_t(bits >> 48), length);
-      bits <<= length;
-      bitPos += length;
-      if (s < 256) {
-        literal(s);
-        continue;
-      }
-      // Extra bits come from the top of `bits` (at most 16 at a time; it holds 42 or more here).
-      auto take = [&](uint32_t count) {
-        uint32_t v = uint32_t((bits >> 32) >> (32 - count));
-        bits <<= count;
-        bitPos += count;
-        return v;
-      };
-      uint32_t matchLength, distance;
-      if (s >= kFirstMatch) {
-        const int k = s - kFirstMatch;
-        matchLength = kLengthBase[k] + 3u + take(kLengthBits[k]);
-        const int d = distanceTable_.decode(uint32_t(bits >> 48), length);
-        bits <<= length;
-        bitPos += length;
-        distance = kDistanceBase[d] + 1 + take(kDistanceBits[d]);
-        if (distance >= 0x2000) {
-          matchLength++;
-          if (distance >= 0x40000) matchLength++;
-        }
-      } else if (s >= kFirstShort) {
-        if (s == kTableSwitch) {
-          switched = true;
-          break;
-        }
-        const int k = s - kFirstShort;
-        distance = kShortBase[k] + 1u + take(kShortBits[k]);
-        matchLength = 2;
-      } else if (s == kRepeatLast) {
-        distance = lastDistance_;
-        matchLength = lastLength_;
-      } else {
-        distance = history_[(historyIndex_ - uint32_t(s - kRepeatLast)) & 3];
-        const int k = lengthTable_.decode(uint32_t(bits >> 48), length);
-        bits <<= length;
-        bitPos += length;
-        matchLength = kLengthBase[k] + 2u + take(kLengthBits[k]);
-        if (distance >= 0x101) {
-          matchLength++;
-          if (distance >= 0x2000) {
-            matchLength++;
-            if (distance >= 0x40000) matchLength++;
-          }
-        }
-      }
-      writePos = copyMatch(writePos, written + uint64_t(n), matchLength, distance);
-      n += matchLength;
-    }
-    written += uint64_t(n);
-    left -= n;
-    if (switched) {
-      save();
-      readTables();
-      load();
+      decodeAudioStep();
+    } else {
+      decodeLzRun();
     }
   }
-  save();
+}
+
+void Rar20Decoder::decodeAudioStep() {
+  int s = decodeSymbol(audioTables_[currentChannel_]);
+  if (s == kAudioTableSwitch) {
+    readTables();
+  } else {
+    decodeAudioSymbol(s);
+  }
+}
+
+void Rar20Decoder::decodeLzRun() {
+  // The hot state lives in locals: stores into the window could alias the members, which would
+  // reload them after every byte. They go back to the members when the run ends.
+  uint8_t* const w = window_.get();
+  uint32_t bitPos = bitPos_, writePos = writePos_;
+  const uint32_t validBits = validEnd_ * 8;
+  const int64_t left = outputLeft_;
+  const uint64_t written = written_;
+
+  // LZ symbols run in a tight loop until one of two limits: the input bits before the refill
+  // point or the end of the packed bytes, and the output bytes before the flush margin or the
+  // entry's end. Every symbol starts inside both, and one symbol reads at most 51 bits and
+  // writes at most 260 bytes, which the buffer's tail and the flush margin leave room for.
+  const uint32_t bitLimit = std::min<uint32_t>((kMainRefillAt + 1) * 8, validBits + 1);
+  uint32_t room = (flushPos_ - writePos) & kWindowMask;
+  if (room == 0) room = kWindowSize;
+  const int64_t byteLimit = std::min<int64_t>(int64_t(room) - kFlushMargin, left + 1);
+  int64_t n = 0;  // bytes written in this run
+  bool switched = false;
+  const CodeTable& mainTable = mainTable_;
+  auto literal = [&](int s) {
+    w[writePos] = uint8_t(s);
+    writePos = (writePos + 1) & kWindowMask;
+    ++n;
+  };
+  while (n < byteLimit && bitPos < bitLimit) {
+    if (bitPos + 50 < bitLimit && n + 5 <= byteLimit) {
+      // Far from both limits: a run of literals whose codes the fast table resolves (≤ 10 bits),
+      // five per fill of a 64-bit buffer. The buffer takes whole bytes from `next` below its
+      // `held` bits, so the load does not wait for the codes just read; it then holds at
+      // least 56 bits, room for 5 × 10. The run stops before any other symbol.
+      uint32_t next = (bitPos >> 3) + 8;
+      uint32_t held = 64 - (bitPos & 7);
+      uint64_t bits = load64(input_ + (bitPos >> 3)) << (bitPos & 7);
+      const uint16_t* fast = mainTable.fast;
+      auto fastLiteral = [&] {
+        const uint32_t e = fast[bits >> (64 - CodeTable::kFastBits)];
+        if (e - 1u >= (256u << 6) - 1u) return false;  // a long code, or not a literal
+        literal(int(e >> 6));
+        bits <<= (e & 63);
+        held -= (e & 63);
+        return true;
+      };
+      bool atLimit = false;
+      while (fastLiteral() && fastLiteral() && fastLiteral() && fastLiteral() && fastLiteral()) {
+        bits |= load64(input_ + next) >> held;
+        next += (63 - held) >> 3;
+        held |= 56;
+        if (next * 8 - held + 50 >= bitLimit || n + 5 > byteLimit) {
+          atLimit = true;
+          break;
+        }
+      }
+      bitPos = next * 8 - held;
+      if (atLimit) continue;
+    }
+    // One symbol through the full decode: near a limit, or where a literal run stopped.
+    uint64_t bits = peek64(bitPos);
+    uint32_t length;
+    int s = mainTable.decode(uint32_t(bits >> 48), length);
+    bits <<= length;
+    bitPos += length;
+    if (s < 256) {
+      literal(s);
+      continue;
+    }
+    // Extra bits come from the top of `bits` (at most 16 at a time; it holds 42 or more here).
+    auto take = [&](uint32_t count) {
+      uint32_t v = uint32_t((bits >> 32) >> (32 - count));
+      bits <<= count;
+      bitPos += count;
+      return v;
+    };
+    uint32_t matchLength, distance;
+    if (s >= kFirstMatch) {
+      const int k = s - kFirstMatch;
+      matchLength = kLengthBase[k] + 3u + take(kLengthBits[k]);
+      const int d = distanceTable_.decode(uint32_t(bits >> 48), length);
+      bits <<= length;
+      bitPos += length;
+      distance = kDistanceBase[d] + 1 + take(kDistanceBits[d]);
+      matchLength += matchLengthBonus(distance);
+    } else if (s >= kFirstShort) {
+      if (s == kTableSwitch) {
+        switched = true;
+        break;
+      }
+      const int k = s - kFirstShort;
+      distance = kShortBase[k] + 1u + take(kShortBits[k]);
+      matchLength = 2;
+    } else if (s == kRepeatLast) {
+      distance = lastDistance_;
+      matchLength = lastLength_;
+    } else {
+      distance = history_[(historyIndex_ - uint32_t(s - kRepeatLast)) & 3];
+      const int k = lengthTable_.decode(uint32_t(bits >> 48), length);
+      bits <<= length;
+      bitPos += length;
+      matchLength = kLengthBase[k] + 2u + take(kLengthBits[k]) + historyLengthBonus(distance);
+    }
+    writePos = copyMatch(writePos, written + uint64_t(n), matchLength, distance);
+    n += matchLength;
+  }
+  written_ = written + uint64_t(n);
+  outputLeft_ = left - n;
+  bitPos_ = bitPos;
+  writePos_ = writePos;
+  if (switched) readTables();
 }
 
 void Rar20Decoder::decodeEntry(MemoryFile& file, uint32_t packedSize, uint32_t unpackedSize,

@@ -67,6 +67,11 @@ class Rar20Decoder {
 
   void readTables();
   void runMainLoop();
+  // One audio symbol, or the audio tables that follow a switch.
+  void decodeAudioStep();
+  // LZ symbols until the input nears its refill point or the end of the packed bytes, the output
+  // nears the flush margin or the entry's end, or new code tables follow.
+  void decodeLzRun();
   void decodeAudioSymbol(int symbol);
   // Copies `length` bytes from `distance` back to window position `dst`, with `written` bytes
   // written since the reset, and enters the distance in the history; returns the new position.

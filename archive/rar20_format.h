@@ -65,4 +65,13 @@ inline constexpr uint8_t kDistanceBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,
 inline constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 inline constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
+// Far copies are longer than their length symbol says: a new match gains one byte from distance
+// 0x2000 and another from 0x40000; a copy at one of the recent distances gains one from 0x101 too.
+inline constexpr uint32_t matchLengthBonus(uint32_t distance) {
+  return (distance >= 0x2000 ? 1u : 0u) + (distance >= 0x40000 ? 1u : 0u);
+}
+inline constexpr uint32_t historyLengthBonus(uint32_t distance) {
+  return (distance >= 0x101 ? 1u : 0u) + matchLengthBonus(distance);
+}
+
 }  // namespace rar20

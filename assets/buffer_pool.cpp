@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-BufferPool theBufferPool;
-
 namespace {
 
 const VertexBufferRecord kNoVertexRecord{};

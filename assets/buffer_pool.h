@@ -86,5 +86,3 @@ class BufferPool {
 
 // Fills one four-float record (a vertex-shader constant register) with x, y, z, w.
 void fillFloat4(float* record, float x, float y, float z, float w);
-
-extern BufferPool theBufferPool;

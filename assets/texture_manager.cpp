@@ -7,8 +7,6 @@
 
 #include "platform/d3dx8/d3dx8.h"
 
-TextureManager theTextureManager;
-
 namespace {
 
 const TextureEntry kNoEntry{};
@@ -78,6 +76,7 @@ UINT TextureManager::fallbackSize(UINT limit) const {
 }
 
 void TextureManager::warn(HRESULT code, const char* name) const {
+  // The system's warning texts, kept as they are ("enought", "There why").
   const std::string text = code == D3DERR_OUTOFVIDEOMEMORY
                                ? "Not enought video memory to load " + std::string(name) +
                                      ". There why some objects will be white color."
@@ -133,16 +132,16 @@ TextureSlot TextureManager::loadFromMemory(const void* bytes, uint32_t byteCount
   }
   e.width = 0;
   e.height = 0;
-  e.kind = loadedTextureKind;
+  e.kind = TextureKind::loaded;
   slot.index = index;
   return slot;
 }
 
-int32_t TextureManager::findTarget(int width, int height, int kind) const {
+int32_t TextureManager::findTarget(int width, int height, TextureKind kind) const {
   for (int32_t i = 0; i < count_; ++i) {
     const TextureEntry& e = entries_[size_t(i)];
     if (e.kind != kind) continue;
-    const bool fits = kind == depthStencilKind ? e.width >= width && e.height >= height
+    const bool fits = kind == TextureKind::depthStencil ? e.width >= width && e.height >= height
                                                : e.width == width && e.height == height;
     if (fits) return i;
   }
@@ -150,9 +149,9 @@ int32_t TextureManager::findTarget(int width, int height, int kind) const {
 }
 
 // Makes the entry's object at the asked size, then once more as a square of at most 128.
-HRESULT TextureManager::makeTarget(TextureEntry& e, int width, int height, int kind) {
+HRESULT TextureManager::makeTarget(TextureEntry& e, int width, int height, TextureKind kind) {
   auto attempt = [&](UINT w, UINT h) {
-    if (kind == renderTargetKind)
+    if (kind == TextureKind::renderTarget)
       return D3DXCreateTexture(device_, w, h, 1, D3DUSAGE_RENDERTARGET, displayFormat_, D3DPOOL_DEFAULT,
                                &e.texture);
     return device_->CreateDepthStencilSurface(w, h, D3DFMT_D16, D3DMULTISAMPLE_NONE, &e.surface);
@@ -172,9 +171,9 @@ HRESULT TextureManager::makeTarget(TextureEntry& e, int width, int height, int k
   return result;
 }
 
-TextureSlot TextureManager::createTarget(int width, int height, int kind, bool reuse) {
+TextureSlot TextureManager::createTarget(int width, int height, TextureKind kind, bool reuse) {
   TextureSlot slot;
-  if (!device_ || (kind != renderTargetKind && kind != depthStencilKind)) return slot;
+  if (!device_ || (kind != TextureKind::renderTarget && kind != TextureKind::depthStencil)) return slot;
 
   int32_t index = reuse ? findTarget(width, height, kind) : -1;
   if (index >= 0 && entries_[size_t(index)].present) {
@@ -190,14 +189,14 @@ TextureSlot TextureManager::createTarget(int width, int height, int kind, bool r
   e.height = height;
   e.kind = kind;
   const HRESULT result = makeTarget(e, width, height, kind);
-  const bool made = SUCCEEDED(result) && (kind == renderTargetKind ? e.texture != nullptr : e.surface != nullptr);
+  const bool made = SUCCEEDED(result) && (kind == TextureKind::renderTarget ? e.texture != nullptr : e.surface != nullptr);
   e.present = made ? 1 : 0;
   if (!made) warn(result, "");
   slot.index = index;
   return slot;
 }
 
-void TextureManager::bind(DWORD stage, TextureSlot slot) {
+void TextureManager::bind(DWORD stage, const TextureSlot& slot) {
   if (!device_ || stage >= 8) return;
   if (slot.index == -1) {
     device_->SetTexture(stage, nullptr);
@@ -206,11 +205,11 @@ void TextureManager::bind(DWORD stage, TextureSlot slot) {
   }
 }
 
-IDirect3DSurface8* TextureManager::surface(TextureSlot slot, UINT level) {
+IDirect3DSurface8* TextureManager::surface(const TextureSlot& slot, UINT level) {
   if (slot.index < 0 || slot.index >= count_) return nullptr;
   TextureEntry& e = entries_[size_t(slot.index)];
   if (!e.present) return nullptr;
-  if (e.kind == depthStencilKind) {
+  if (e.kind == TextureKind::depthStencil) {
     if (e.surface) e.surface->AddRef();
     return e.surface;
   }
@@ -227,7 +226,7 @@ void TextureManager::releaseAll() {
       e.texture = nullptr;
       e.present = 0;
     }
-    if (e.kind == depthStencilKind && e.present && e.surface) {
+    if (e.kind == TextureKind::depthStencil && e.present && e.surface) {
       e.surface->Release();
       e.surface = nullptr;
       e.present = 0;

@@ -17,27 +17,28 @@
 constexpr int32_t textureTableSize = 1000;
 constexpr size_t textureNameSize = 128;   // texts hold up to 127 characters
 
-// Entry kinds.
-constexpr int32_t loadedTextureKind = 0;
-constexpr int32_t renderTargetKind = 1;
-constexpr int32_t depthStencilKind = 2;
+// What an entry holds.
+enum class TextureKind : int32_t {
+  loaded = 0,         // a picture loaded from memory
+  renderTarget = 1,   // a render-target texture
+  depthStencil = 2,   // a depth-stencil surface
+};
 
-// A caller's handle to a texture, kept and passed by value. index −1: no entry.
+// A caller's handle to a texture, kept by value. index −1: no entry.
 struct TextureSlot {
-  char label[textureNameSize] = {};
   char name[textureNameSize] = {};
   int32_t index = -1;
 };
 
 struct TextureEntry {
   IDirect3DTexture8* texture = nullptr;   // null when making it failed, or after release
-  IDirect3DSurface8* surface = nullptr;   // depth-stencil surface (depthStencilKind only)
+  IDirect3DSurface8* surface = nullptr;   // depth-stencil surface (TextureKind::depthStencil only)
   char name[textureNameSize] = {};
   char group[textureNameSize] = {};
   uint8_t present = 0;                    // 1 while the device object exists
   int32_t width = 0;                      // size asked for a created target; 0 for loaded textures
   int32_t height = 0;
-  int32_t kind = loadedTextureKind;
+  TextureKind kind = TextureKind::loaded;
 };
 
 class TextureManager {
@@ -56,19 +57,19 @@ class TextureManager {
   TextureSlot loadFromMemory(const void* bytes, uint32_t byteCount, const char* name, const char* group,
                              bool reuse);
 
-  // A render-target texture (kind 1, display format) or a D16 depth-stencil surface (kind 2).
-  // With `reuse`, an entry of the same kind and size (kind 2: at least the size) is returned, and
+  // A render-target texture (display format) or a D16 depth-stencil surface. With `reuse`, an
+  // entry of the same kind and size (depth-stencil: at least the size) is returned, and
   // remade in place when its object is gone. Index −1 for any other kind, without a device or
   // with the table full.
-  TextureSlot createTarget(int width, int height, int kind, bool reuse);
+  TextureSlot createTarget(int width, int height, TextureKind kind, bool reuse);
 
   // Sets the slot's texture on stage 0…7: index −1 clears the stage; an index naming no entry or
   // a stage of 8 or more changes nothing.
-  void bind(DWORD stage, TextureSlot slot);
+  void bind(DWORD stage, const TextureSlot& slot);
 
-  // The depth-stencil surface of a kind-2 entry or the given level of the entry's texture, as a
+  // The depth-stencil surface of a depth-stencil entry or the given level of the entry's texture, as a
   // new reference the caller releases; null when there is none.
-  IDirect3DSurface8* surface(TextureSlot slot, UINT level);
+  IDirect3DSurface8* surface(const TextureSlot& slot, UINT level);
 
   // Releases every device object; entries, names and count stay.
   void releaseAll();
@@ -85,8 +86,8 @@ class TextureManager {
 
  private:
   int32_t appendEntry();
-  int32_t findTarget(int width, int height, int kind) const;
-  HRESULT makeTarget(TextureEntry& entry, int width, int height, int kind);
+  int32_t findTarget(int width, int height, TextureKind kind) const;
+  HRESULT makeTarget(TextureEntry& entry, int width, int height, TextureKind kind);
   UINT fallbackSize(UINT limit) const;
   void warn(HRESULT code, const char* name) const;
 
@@ -100,5 +101,3 @@ class TextureManager {
   HWND window_ = nullptr;
   IDirect3DDevice8* device_ = nullptr;
 };
-
-extern TextureManager theTextureManager;

@@ -107,14 +107,12 @@ void decodeFigures(const fs::path& dir) {
   for (int round = 0; round < 3; ++round) {
     start = Clock::now();
     for (size_t i = 0; i < kEntries; ++i) {
-      uint8_t* out = nullptr;
-      uint32_t size = 0;
+      ArchiveEntry out;
       std::string name = "bench/PART" + std::to_string(i) + ".bin";
-      if (fetchEntry(&out, &size, name.c_str(), file, nullptr) != 1) {
+      if (fetchEntry(&out, name.c_str(), file, nullptr) != 1) {
         std::printf("decode: %s failed\n", name.c_str());
         return;
       }
-      std::free(out);
     }
     best = std::min(best, seconds(start));
   }

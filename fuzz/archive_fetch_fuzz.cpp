@@ -1,7 +1,6 @@
 // archive_fetch_fuzz.cpp — fetchEntry over arbitrary archive bytes: the first and last listed entry
 // and a fixed name are looked up; a lookup either delivers exactly its bytes or leaves nothing behind.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "archive/archive_listing.h"
@@ -10,16 +9,14 @@
 namespace {
 
 void lookUp(MemoryFile& archive, const char* name, const char* password) {
-  uint8_t* out = reinterpret_cast<uint8_t*>(0x1);
-  uint32_t size = 0xDEADBEEF;
-  int r = fetchEntry(&out, &size, name, archive, password);
+  ArchiveEntry out;
+  int r = fetchEntry(&out, name, archive, password);
   if (r == 1) {
-    if (out == nullptr) __builtin_trap();
+    if (out.data() == nullptr) __builtin_trap();
     // Touch every delivered byte so the sanitizers see the buffer is what it claims.
     volatile uint8_t sink = 0;
-    for (uint32_t i = 0; i < size; ++i) sink = sink ^ out[i];
-    std::free(out);
-  } else if (r != 0 || out != nullptr || size != 0) {
+    for (uint32_t i = 0; i < out.size; ++i) sink = sink ^ out.data()[i];
+  } else if (r != 0 || out.data() != nullptr || out.size != 0) {
     __builtin_trap();
   }
 }

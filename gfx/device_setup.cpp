@@ -59,7 +59,7 @@ int createDevice(DeviceList& list, HWND window, const DeviceOptions& options,
   if (!d3d) return deviceNotCreated;
   D3DDISPLAYMODE desktop{};
   if (d3d->GetAdapterDisplayMode(0, &desktop) < 0 && options.useDesktopSettings) {
-    logLine(list, "Cant get Desktop DisplayMode!");
+    logLine(list, "Cant get Desktop DisplayMode!");   // the system's text, kept as it is
     return deviceNoDesktopMode;
   }
 

@@ -1,8 +1,6 @@
 // loading_screen.cpp — the loading picture drawn over the whole viewport into both buffers.
 #include "gfx/loading_screen.h"
 
-#include <cstdlib>
-
 #include "archive/archive_lookup.h"
 #include "assets/vertex_formats.h"
 #include "platform/d3dx8/d3dx8.h"
@@ -41,7 +39,7 @@ IDirect3DTexture8* makeLoadingTexture(IDirect3DDevice8* device, const uint8_t* b
 }  // namespace
 
 void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferPool& buffers,
-                       int32_t& presentParity, const OverlayLog& log) {
+                       const OverlayLog& log) {
   if (!device) return;
   buffers.createVertexBuffer(overlay.quad, screenVertexFormat, 4);
   writeInitialQuad(buffers, overlay.quad);
@@ -49,12 +47,9 @@ void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferP
   IDirect3DTexture8* texture = nullptr;
   MemoryFile archive;
   openMediaArchive(archive, kInterfaceArchiveId);
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  if (fetchEntry(&bytes, &size, loaderName, archive, interfaceArchivePassword)) {
-    texture = makeLoadingTexture(device, bytes, size);
-    std::free(bytes);
-  }
+  ArchiveEntry entry;
+  if (fetchEntry(&entry, loaderName, archive, interfaceArchivePassword))
+    texture = makeLoadingTexture(device, entry.data(), entry.size);
   if (log) log("Load Loading Texture complete.");
 
   // Drawn twice so the picture is in the front and the back buffer while the scene loads.
@@ -68,7 +63,6 @@ void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferP
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->EndScene();
-    presentParity = 1 - presentParity;
     device->Present(nullptr, nullptr, nullptr, nullptr);
   }
   if (log) log("Draw Loading Screen complete.");

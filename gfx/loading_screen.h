@@ -9,7 +9,7 @@
 #include "platform/d3d8/d3d8.h"
 
 // Makes the overlay's screen quad, draws "Notification\Loader.jpg" from the interface archive
-// over the whole viewport twice (each followed by a present, flipping `presentParity`), and
-// releases the picture again. Without the picture the quad is drawn untextured.
+// over the whole viewport twice (each followed by a present), and releases the picture again.
+// Without the picture the quad is drawn untextured.
 void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferPool& buffers,
-                       int32_t& presentParity, const OverlayLog& log);
+                       const OverlayLog& log);

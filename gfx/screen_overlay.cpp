@@ -2,21 +2,14 @@
 #include "gfx/screen_overlay.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "archive/archive_lookup.h"
 
 const char* const interfaceArchivePassword = "tarnwick-interface";
 
-const char* const overlayGlyphFiles[overlayGlyphCount] = {
-    "digit_0.JPG", "digit_1.JPG",    "digit_2.JPG",   "digit_3.JPG", "digit_4.JPG",
-    "digit_5.JPG", "digit_6.JPG",    "digit_7.JPG",   "digit_8.JPG", "digit_9.JPG",
-    "digit_ddot.JPG", "digit_dot.JPG", "digit_A.JPG", "digit_M.JPG", "digit_P.JPG"};
-
 namespace {
 
-constexpr const char* glyphGroup = "Digits\\";
 constexpr float shadowScale = 1.07f;
 constexpr D3DCOLOR shadowColour = 0xFFFFFFFF;
 
@@ -98,13 +91,11 @@ void loadDigitTextures(ScreenOverlay& overlay, TextureManager& textures, const O
   MemoryFile archive;
   openMediaArchive(archive, kInterfaceArchiveId);
   for (int glyph = 0; glyph < overlayGlyphCount; ++glyph) {
-    const std::string name = std::string(glyphGroup) + overlayGlyphFiles[glyph];
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    if (!fetchEntry(&bytes, &size, name.c_str(), archive, interfaceArchivePassword)) continue;
+    const std::string name = std::string(glyphFolder) + overlayGlyphFiles[glyph];
+    ArchiveEntry entry;
+    if (!fetchEntry(&entry, name.c_str(), archive, interfaceArchivePassword)) continue;
     overlay.glyphs[glyph] =
-        textures.loadFromMemory(bytes, size, overlayGlyphFiles[glyph], glyphGroup, true);
-    std::free(bytes);
+        textures.loadFromMemory(entry.data(), entry.size, overlayGlyphFiles[glyph], glyphFolder, true);
   }
   if (log) log("Load Digit textures complete");
 }

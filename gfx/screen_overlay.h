@@ -7,10 +7,10 @@
 
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
+#include "media/media_catalog.h"   // the glyphs' file names and folder
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/windows.h"
 
-constexpr int overlayGlyphCount = 15;
 constexpr int glyphColon = 10;   // ':' is one above '9', so c − '0' selects it
 constexpr int glyphDot = 11;
 constexpr int glyphA = 12;
@@ -19,9 +19,6 @@ constexpr int glyphP = 14;
 
 // The interface archive's fixed password; its entries are stored, so it never changes a lookup.
 extern const char* const interfaceArchivePassword;
-
-// File names of the glyphs in the interface archive's "Digits\" folder, by glyph index.
-extern const char* const overlayGlyphFiles[overlayGlyphCount];
 
 // Fractions of the viewport's width (x values, widths) and height (y values, heights) from the
 // top-left corner.

@@ -20,7 +20,7 @@ bool readWindowNumber(const char* p, uintptr_t* window) {
 
 RunMode parseSaverSwitch(const char* text, uintptr_t* window) {
   *window = 0;
-  if (!text) return config;
+  if (!text) return RunMode::config;
   const char* p = text;
   // The program name: quoted as a whole, or up to and past its first space.
   if (*p == '"') {
@@ -32,22 +32,22 @@ RunMode parseSaverSwitch(const char* text, uintptr_t* window) {
     if (*p == ' ') ++p;
   }
   while (*p && *p != '/' && *p != '-') ++p;
-  if (!*p) return config;
+  if (!*p) return RunMode::config;
   const char letter = p[1];
   const char* rest = letter ? p + 2 : p + 1;
   switch (letter) {
     case 'A': case 'a':
       readWindowNumber(rest, window);
-      return passwordChange;
+      return RunMode::passwordChange;
     case 'C': case 'c':
       if (!readWindowNumber(rest, window)) *window = 0;
-      return config;
+      return RunMode::config;
     case 'P': case 'p':
       readWindowNumber(rest, window);
-      return preview;
+      return RunMode::preview;
     case 'T': case 't':
-      return test;
+      return RunMode::test;
     default:
-      return full;
+      return RunMode::full;
   }
 }

@@ -4,11 +4,10 @@
 const char* const useMoreGrassValue = "UseMoreGrass";
 
 void LandscapeSaver::initConstants() {
-  overlay.colour[0] = overlay.colour[1] = overlay.colour[2] = 255;
-  overlay.layout = landscapeOverlayLayout;
-  effectsAllowed = true;
-  windowedDebug = false;
-  loggingEnabled = false;
+  graphics.overlay.colour[0] = graphics.overlay.colour[1] = graphics.overlay.colour[2] = 255;
+  graphics.overlay.layout = landscapeOverlayLayout;
+  switches.windowedDebug = false;
+  switches.loggingEnabled = false;
   resetExtraSettings();
 }
 

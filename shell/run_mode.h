@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-enum RunMode : int32_t {
+enum class RunMode : int32_t {
   config = 0,          // no switch, /c [HANDLE]: the settings dialog
   preview = 1,         // /p HANDLE: a small picture inside the host's window
   full = 2,            // /s and every other switch letter: full screen on every monitor

@@ -10,6 +10,13 @@
 
 SaverApp* theSaverApp = nullptr;
 
+namespace {
+// The modes that make saver windows and run the frame loop.
+bool showsSaver(RunMode mode) {
+  return mode == RunMode::preview || mode == RunMode::full || mode == RunMode::test;
+}
+}  // namespace
+
 const char* const saverWindowClass = "Quenby SS";
 const char* const configDialogTitle = "Tarnwick 3D Screensaver Configuration";
 
@@ -22,42 +29,42 @@ SaverApp::~SaverApp() {
 RunMode SaverApp::parseCommandLine(const char* text) {
   uintptr_t window = 0;
   const RunMode mode = parseSaverSwitch(text, &window);
-  commandLineWindow = reinterpret_cast<HWND>(window);
+  commandLineWindow_ = reinterpret_cast<HWND>(window);
   return mode;
 }
 
 void SaverApp::initialize(HINSTANCE instanceHandle) {
   initConstants();
-  if (runtimeOptions().logging) loggingEnabled = true;
+  if (runtimeOptions().logging) switches.loggingEnabled = true;
   InitCommonControls();
-  instance = instanceHandle;
-  runMode = parseCommandLine(GetCommandLineA());
-  if (windowedDebug) runMode = full;
+  instance_ = instanceHandle;
+  runState.runMode = parseCommandLine(GetCommandLineA());
+  if (switches.windowedDebug) runState.runMode = RunMode::full;
 
-  runLog.enabled = loggingEnabled;
-  if (runMode == preview || runMode == full || runMode == test)
+  runLog.enabled = switches.loggingEnabled;
+  if (showsSaver(runState.runMode))
     runLog.open("Saver_Log.txt");
-  else if (runMode == config)
+  else if (runState.runMode == RunMode::config)
     runLog.open("Config_Log.txt");
 
-  okToRun = createDirect3D();
+  okToRun_ = createDirect3D();
 
   // One saver at a time: another saver window or an open settings dialog ends this start.
   if (FindWindowA(saverWindowClass, nullptr) || FindWindowA(nullptr, configDialogTitle))
-    okToRun = false;
-  if (!okToRun) return;
+    okToRun_ = false;
+  if (!okToRun_) return;
 
   confirmDevice();
   buildMonitorList();
 
-  if (runMode == preview || runMode == full || runMode == test) {
+  if (showsSaver(runState.runMode)) {
     if (!createSaverWindows()) runLog.line("Cannot create Saver Window!");
     runLog.line("Create Saver Window complete");
   }
-  if (runMode == preview) {
+  if (runState.runMode == RunMode::preview) {
     // Without a host window nothing would ever end the start-up loop: end the run instead.
-    if (!mainWindow) {
-      okToRun = false;
+    if (!windows.mainWindow) {
+      okToRun_ = false;
       return;
     }
     runPreviewStartup();
@@ -66,11 +73,11 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
 
 // Lets the preview window appear and paint for about half a second (timer 1 ends it).
 void SaverApp::runPreviewStartup() {
-  previewStartup = true;
-  PostMessageA(mainWindow, WM_USER, 0, 0);
+  runState.previewStartup = true;
+  PostMessageA(windows.mainWindow, WM_USER, 0, 0);
   MSG msg{};
-  while (previewStartup) {
-    if (!GetMessageA(&msg, mainWindow, 0, 0)) {
+  while (runState.previewStartup) {
+    if (!GetMessageA(&msg, windows.mainWindow, 0, 0)) {
       PostQuitMessage(0);
       break;
     }
@@ -80,22 +87,22 @@ void SaverApp::runPreviewStartup() {
 }
 
 int SaverApp::run() {
-  if (!okToRun) return 0;
-  switch (runMode) {
-    case config:
+  if (!okToRun_) return 0;
+  switch (runState.runMode) {
+    case RunMode::config:
       showConfigDialog();
       break;
-    case passwordChange:
+    case RunMode::passwordChange:
       changePassword();
       break;
-    case preview:
-    case full:
-    case test:
+    case RunMode::preview:
+    case RunMode::full:
+    case RunMode::test:
       readSettings(settings);
       readExtraSettings();
       chooseDisplayMode();
       runSaverLoop();
-      DestroyWindow(mainWindow);
+      DestroyWindow(windows.mainWindow);
       break;
   }
   return 0;
@@ -108,31 +115,33 @@ bool SaverApp::frameLimitReached() {
 
 int SaverApp::runSaverLoop() {
   // Windows 9x password set-up: never on this platform (it reports an NT-family system).
-  if (runMode != preview) {
+  if (runState.runMode != RunMode::preview) {
     switch (createDevice()) {
-      case 1:
-        MessageBoxA(mainWindow, "Cant get Desktop DisplayMode.", "Error!", MB_ICONERROR);
+      case deviceNoDesktopMode:
+        // The system's text, kept as it is.
+        MessageBoxA(windows.mainWindow, "Cant get Desktop DisplayMode.", "Error!", MB_ICONERROR);
         return 0;
-      case 2:
-        MessageBoxA(mainWindow, "Could not find any compatible Direct3D\ndevices.", "Error!",
-                    MB_ICONERROR);
+      case deviceNotCreated:
+        MessageBoxA(windows.mainWindow, "Could not find any compatible Direct3D\ndevices.",
+                    "Error!", MB_ICONERROR);
         return 0;
       default:
         break;
     }
     loadDigitTextures();
-    loadScene(device);
-    afterLoad(device);
+    // A scene that failed to load still runs with whatever it has; the log says so.
+    if (FAILED(loadScene(graphics.device))) runLog.line("Loading the scene failed.");
+    if (FAILED(afterLoad(graphics.device))) runLog.line("Finishing the scene load failed.");
     startSound();
     runLog.line("All Data Was Loaded.");
   }
 
-  SetTimer(mainWindow, frameCounterTimer, 1000, nullptr);
-  quitFlag = false;
-  lastFrameTime = static_cast<float>(timeGetTime());
+  SetTimer(windows.mainWindow, frameCounterTimer, 1000, nullptr);
+  runState.quitFlag = false;
+  frameClock.lastFrameTime = static_cast<float>(timeGetTime());
 
   MSG msg{};
-  while (msg.message != WM_QUIT && !quitFlag) {
+  while (msg.message != WM_QUIT && !runState.quitFlag) {
     // A host's SIGTERM ends the run in order: sound off, gamma back, log closed.
     if (terminationRequested()) {
       shutdownSaver();
@@ -143,7 +152,7 @@ int SaverApp::runSaverLoop() {
       DispatchMessageA(&msg);
       continue;
     }
-    if (runMode != preview) {
+    if (runState.runMode != RunMode::preview) {
       advanceFrameClock();
       frameStep();
     } else {
@@ -156,30 +165,29 @@ int SaverApp::runSaverLoop() {
 }
 
 HRESULT SaverApp::frameStep() {
-  if (!device) return E_FAIL;
+  if (!graphics.device) return E_FAIL;
   const double now = static_cast<double>(timeGetTime());
-  double elapsed = now - static_cast<double>(lastFrameTime);
-  lastFrameTime = static_cast<float>(timeGetTime());
+  double elapsed = now - static_cast<double>(frameClock.lastFrameTime);
+  frameClock.lastFrameTime = static_cast<float>(timeGetTime());
   if (elapsed < 0) elapsed = 0;
 
   // A lost device skips the frame; one that can be reset is restored, and the clock restarts so
   // the time spent lost never reaches the scene as one step.
-  const HRESULT state = checkDevice(device, presentParameters, deviceList.log, [this] {
-    initDeviceObjects(device);
-    presentParity = 1;
-    lastFrameTime = static_cast<float>(timeGetTime());
+  const HRESULT state = checkDevice(graphics.device, graphics.presentParameters,
+                                    graphics.deviceList.log, [this] {
+    initDeviceObjects(graphics.device);
+    frameClock.lastFrameTime = static_cast<float>(timeGetTime());
   });
   if (state < 0) return state;
 
-  frameMove(device, static_cast<float>(elapsed));
-  render(device);
-  presentParity = 1 - presentParity;
-  frameCount += 1;
+  frameMove(graphics.device, static_cast<float>(elapsed));
+  render(graphics.device);
+  frameClock.frameCount += 1;
   return 0;
 }
 
 int SaverApp::interruptSaver() {
-  if (runMode != full && runMode != test) return 0;
+  if (runState.runMode != RunMode::full && runState.runMode != RunMode::test) return 0;
   // The Windows 9x password check never applies here (NT-family system).
   shutdownSaver();
   return 1;
@@ -187,13 +195,13 @@ int SaverApp::interruptSaver() {
 
 void SaverApp::shutdownSaver() {
   stopSound();
-  if (device) restoreIdentityGamma(device);   // undo the gamma setting whatever it was
+  // Undo the gamma setting, whatever it was.
+  if (graphics.device) restoreIdentityGamma(graphics.device);
   releaseAllTextures();
   finalCleanup();
   releaseDevice();
-  KillTimer(mainWindow, frameCounterTimer);
-  passwordLibrary = nullptr;
-  quitFlag = true;
+  KillTimer(windows.mainWindow, frameCounterTimer);
+  runState.quitFlag = true;
   runLog.close();
 }
 
@@ -204,7 +212,7 @@ LRESULT SaverApp::defaultWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // ---- default drawing hooks: standing state, a fixed view, a blue frame ----
 void SaverApp::initDeviceObjects(IDirect3DDevice8* d3dDevice) { setDefaultDeviceState(d3dDevice); }
 void SaverApp::showLoadingScreen(IDirect3DDevice8* d3dDevice) {
-  ::showLoadingScreen(d3dDevice, overlay, theBufferPool, presentParity, runLogWriter());
+  ::showLoadingScreen(d3dDevice, graphics.overlay, graphics.buffers, runLogWriter());
 }
 void SaverApp::frameMove(IDirect3DDevice8* d3dDevice, float) { setDefaultView(d3dDevice); }
 void SaverApp::render(IDirect3DDevice8* d3dDevice) {
@@ -216,7 +224,8 @@ void SaverApp::drawOverlay(IDirect3DDevice8* d3dDevice) {
   GetLocalTime(&now);
   const OverlayOptions options{settings.showTime != 0, settings.clock24Hour != 0,
                                settings.showFrameCounter != 0};
-  ::drawOverlay(d3dDevice, overlay, theTextureManager, theBufferPool, options, framesPerSecond, now);
+  ::drawOverlay(d3dDevice, graphics.overlay, graphics.textures, graphics.buffers, options,
+                frameClock.framesPerSecond, now);
 }
 
 // The run log as a line writer for the device layer, the loading screen and the glyph loading.
@@ -226,41 +235,45 @@ std::function<void(const char*)> SaverApp::runLogWriter() {
 
 // ---- steps of the device layer ----
 bool SaverApp::createDirect3D() {
-  deviceList.log = runLogWriter();
-  return deviceList.createDirect3D() == 0;
+  graphics.deviceList.log = runLogWriter();
+  return graphics.deviceList.createDirect3D() == 0;
 }
 
 // Chooses the stored mode (or keeps the smallest) and copies the choice back into the settings.
 void SaverApp::chooseDisplayMode() {
-  deviceList.chooseMode(static_cast<uint32_t>(settings.width), static_cast<uint32_t>(settings.height),
-                        static_cast<uint32_t>(settings.bitCount),
-                        static_cast<uint32_t>(settings.antialiasing));
-  settings.width = static_cast<int32_t>(deviceList.selectedWidth);
-  settings.height = static_cast<int32_t>(deviceList.selectedHeight);
-  settings.bitCount = static_cast<int32_t>(formatBitDepth(deviceList.selectedFormat));
-  settings.antialiasing = static_cast<int32_t>(deviceList.selectedMultisample);
+  graphics.deviceList.chooseMode(
+      static_cast<uint32_t>(settings.width), static_cast<uint32_t>(settings.height),
+      static_cast<uint32_t>(settings.bitCount), static_cast<uint32_t>(settings.antialiasing));
+  settings.width = static_cast<int32_t>(graphics.deviceList.selectedWidth);
+  settings.height = static_cast<int32_t>(graphics.deviceList.selectedHeight);
+  settings.bitCount = static_cast<int32_t>(formatBitDepth(graphics.deviceList.selectedFormat));
+  settings.antialiasing = static_cast<int32_t>(graphics.deviceList.selectedMultisample);
 }
 
-// 0 with the device made, its objects set up and the loading screen shown; 1 without a desktop
-// mode (desktop settings on); 2 without any device.
+// deviceCreated with the device made, its objects set up and the loading screen shown;
+// deviceNoDesktopMode without a desktop mode (desktop settings on); deviceNotCreated without any
+// device.
 int SaverApp::createDevice() {
-  const DeviceOptions options{settings.useDesktopSettings != 0, settings.gamma, windowedDebug};
-  const int result = ::createDevice(deviceList, mainWindow, options, presentParameters, &device);
+  const DeviceOptions options{settings.useDesktopSettings != 0, settings.gamma,
+                              switches.windowedDebug};
+  const int result = ::createDevice(graphics.deviceList, windows.mainWindow, options,
+                                    graphics.presentParameters, &graphics.device);
   if (result != deviceCreated) return result;
-  theTextureManager.init(deviceList.direct3D, device, presentParameters.BackBufferFormat, mainWindow);
-  theBufferPool.init(device, mainWindow);
-  initDeviceObjects(device);
+  graphics.textures.init(graphics.deviceList.direct3D, graphics.device,
+                         graphics.presentParameters.BackBufferFormat, windows.mainWindow);
+  graphics.buffers.init(graphics.device, windows.mainWindow);
+  initDeviceObjects(graphics.device);
   runLog.line("Init D3D_Device Complete");
-  showLoadingScreen(device);
-  return 0;
+  showLoadingScreen(graphics.device);
+  return deviceCreated;
 }
 
-void SaverApp::releaseDevice() { ::releaseDevice(deviceList, device); }
+void SaverApp::releaseDevice() { ::releaseDevice(graphics.deviceList, graphics.device); }
 
 // ---- steps of the dialog and password layers, and the textures ----
 void SaverApp::showConfigDialog() {}
 void SaverApp::changePassword() {}
 void SaverApp::loadDigitTextures() {
-  ::loadDigitTextures(overlay, theTextureManager, runLogWriter());
+  ::loadDigitTextures(graphics.overlay, graphics.textures, runLogWriter());
 }
-void SaverApp::releaseAllTextures() { theTextureManager.releaseAll(); }
+void SaverApp::releaseAllTextures() { graphics.textures.releaseAll(); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "assets/buffer_pool.h"
+#include "assets/texture_manager.h"
 #include "gfx/device_list.h"
 #include "gfx/screen_overlay.h"
 #include "platform/win32/windows.h"
@@ -45,8 +47,6 @@ class SaverApp {
   // ---- the run ----
   void initialize(HINSTANCE instance);
   int run();
-  RunMode parseCommandLine(const char* text);
-  int runSaverLoop();
   HRESULT frameStep();
   int interruptSaver();
   void shutdownSaver();
@@ -75,36 +75,57 @@ class SaverApp {
   virtual void render(IDirect3DDevice8* device);
   virtual HRESULT finalCleanup() { return 0; }
 
-  // ---- state ----
-  bool quitFlag = false;
-  bool windowedDebug = false;
-  bool okToRun = false;
-  HWND commandLineWindow = nullptr;
-  RunMode runMode = config;
-  HINSTANCE instance = nullptr;
-  HWND mainWindow = nullptr;
-  MonitorEntry monitors[maxMonitors] = {};
-  int monitorCount = 0;
-  HMODULE passwordLibrary = nullptr;
-  bool previewStartup = false;
-  bool isWindows9x = false;
-  BOOL(WINAPI* passwordCheck)(HWND) = nullptr;
-  SaverSettings settings;
-  bool effectsAllowed = true;
-  DeviceList deviceList;
-  IDirect3DDevice8* device = nullptr;
-  ScreenOverlay overlay;   // screen quad, glyph slots, colour and layout of clock and counter
-  int32_t presentParity = 1;
-  int32_t framesPerSecond = 0;
-  int32_t frameCount = 0;
-  float lastFrameTime = 0.0f;
-  HBITMAP previewPicture = nullptr;
-  int32_t mouseMoveCountdown = 30;
-  D3DPRESENT_PARAMETERS presentParameters = {};   // kept for the run: a reset uses them again
-  bool loggingEnabled = false;
-  RunLog runLog;
+  // ---- state, by purpose ----
+
+  // The run as the command line and start-up decided it, and the flags that end its loops.
+  struct RunState {
+    RunMode runMode = RunMode::config;
+    bool quitFlag = false;         // ends the frame loop (window closed, destroyed; shutdownSaver)
+    bool previewStartup = false;   // keeps the preview start-up loop running
+  };
+
+  // The saver windows and what their procedure keeps between messages.
+  struct SaverWindows {
+    HWND mainWindow = nullptr;   // the first window when several monitors are covered
+    MonitorEntry monitors[maxMonitors] = {};
+    int monitorCount = 0;
+    HBITMAP previewPicture = nullptr;
+    int32_t mouseMoveCountdown = 30;   // mouse-move messages still ignored
+  };
+
+  // The frame clock and the counter the overlay shows.
+  struct FrameClock {
+    float lastFrameTime = 0.0f;    // system time in ms of the last frame step
+    int32_t frameCount = 0;        // frames presented since the last one-second tick
+    int32_t framesPerSecond = 0;   // frames counted in the last whole second
+  };
+
+  // The device and everything made on it. The texture table and the buffer pool are the run's
+  // only ones: everything drawn takes its textures and geometry from them, by reference.
+  struct Graphics {
+    DeviceList deviceList;
+    IDirect3DDevice8* device = nullptr;
+    D3DPRESENT_PARAMETERS presentParameters = {};   // kept for the run: a reset uses them again
+    TextureManager textures;
+    BufferPool buffers;
+    ScreenOverlay overlay;   // screen quad, glyph slots, colour and layout of clock and counter
+  };
+
+  // Development switches; the derived class sets them in initConstants.
+  struct Switches {
+    bool windowedDebug = false;    // forces full and an 800 × 600 window
+    bool loggingEnabled = false;   // copied into the run log before it is opened
+  };
 
  protected:
+  RunState runState;
+  SaverWindows windows;
+  FrameClock frameClock;
+  Graphics graphics;
+  Switches switches;
+  SaverSettings settings;
+  RunLog runLog;
+
   // Steps of the device layer: the Direct3D object and its device list, the mode choice (copied
   // back into the settings), the device and its release. The dialog and password steps report
   // what a system without them would until those layers exist.
@@ -120,9 +141,15 @@ class SaverApp {
   void drawOverlay(IDirect3DDevice8* device);
 
  private:
+  RunMode parseCommandLine(const char* text);
+  int runSaverLoop();
   std::function<void(const char*)> runLogWriter();
   void runPreviewStartup();
   bool frameLimitReached();
+
+  HINSTANCE instance_ = nullptr;          // given to the process entry
+  HWND commandLineWindow_ = nullptr;      // the number after /p, /a or /c; null when none
+  bool okToRun_ = false;                  // Direct3D came up and no other instance runs
   long frameLoopTurns_ = 0;
 };
 

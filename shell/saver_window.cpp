@@ -1,14 +1,13 @@
 // saver_window.cpp — the monitor list, the saver windows of each run mode and their messages.
 #include <cstring>
 
+#include "media/media_catalog.h"
 #include "shell/saver_app.h"
 
 namespace {
 
-constexpr int previewPictureId = 432;
 constexpr int previewPictureWidth = 155;
 constexpr int previewPictureHeight = 115;
-constexpr int windowIconId = 224;
 
 void copyText(char (&to)[128], const char* from) {
   std::strncpy(to, from, sizeof to - 1);
@@ -18,17 +17,18 @@ void copyText(char (&to)[128], const char* from) {
 }  // namespace
 
 void SaverApp::buildMonitorList() {
-  monitorCount = 0;
+  windows.monitorCount = 0;
   DISPLAY_DEVICEA device{};
   device.cb = sizeof device;
-  for (DWORD i = 0; monitorCount < maxMonitors && EnumDisplayDevicesA(nullptr, i, &device, 0);
+  for (DWORD i = 0;
+       windows.monitorCount < maxMonitors && EnumDisplayDevicesA(nullptr, i, &device, 0);
        ++i, device = DISPLAY_DEVICEA{}, device.cb = sizeof device) {
     if (device.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER) continue;
     DISPLAY_DEVICEA monitor{};
     monitor.cb = sizeof monitor;
     EnumDisplayDevicesA(device.DeviceName, 0, &monitor, 0);
 
-    MonitorEntry& entry = monitors[monitorCount];
+    MonitorEntry& entry = windows.monitors[windows.monitorCount];
     entry = MonitorEntry{};
     copyText(entry.adapterDescription, device.DeviceString);
     copyText(entry.monitorDescription, monitor.DeviceString);
@@ -43,7 +43,7 @@ void SaverApp::buildMonitorList() {
       entry.screen.bottom = entry.screen.top + static_cast<LONG>(mode.dmPelsHeight);
       entry.monitor = MonitorFromRect(&entry.screen, MONITOR_DEFAULTTONULL);
     }
-    ++monitorCount;
+    ++windows.monitorCount;
   }
 }
 
@@ -51,49 +51,52 @@ bool SaverApp::createSaverWindows() {
   WNDCLASSA windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = saverWindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(windowIconId));
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(windowIconId));
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszClassName = saverWindowClass;
   RegisterClassA(&windowClass);
 
-  switch (runMode) {
-    case preview: {
+  switch (runState.runMode) {
+    case RunMode::preview: {
       RECT client{};
-      GetClientRect(commandLineWindow, &client);
-      mainWindow = CreateWindowExA(0, saverWindowClass, saverWindowClass, WS_CHILD | WS_VISIBLE,
-                                   0, 0, client.right - client.left, client.bottom - client.top,
-                                   commandLineWindow, nullptr, instance, nullptr);
+      GetClientRect(commandLineWindow_, &client);
+      windows.mainWindow =
+          CreateWindowExA(0, saverWindowClass, saverWindowClass, WS_CHILD | WS_VISIBLE, 0, 0,
+                          client.right - client.left, client.bottom - client.top,
+                          commandLineWindow_, nullptr, instance_, nullptr);
       break;
     }
-    case full:
-      mainWindow = nullptr;
-      for (int i = 0; i < monitorCount; ++i) {
-        MonitorEntry& entry = monitors[i];
+    case RunMode::full:
+      windows.mainWindow = nullptr;
+      for (int i = 0; i < windows.monitorCount; ++i) {
+        MonitorEntry& entry = windows.monitors[i];
         if (!entry.monitor) continue;
         const RECT& r = entry.screen;
         HWND window = CreateWindowExA(WS_EX_TOPMOST, saverWindowClass, saverWindowClass,
                                       WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, mainWindow, nullptr, instance, nullptr);
+                                      r.bottom - r.top, windows.mainWindow, nullptr, instance_,
+                                      nullptr);
         if (!window) return false;
         entry.window = window;
-        if (!mainWindow) mainWindow = window;
+        if (!windows.mainWindow) windows.mainWindow = window;
       }
       break;
-    case test: {
+    case RunMode::test: {
       const DWORD style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
       RECT outer{50, 50, 50 + 600, 50 + 400};
       AdjustWindowRect(&outer, style, FALSE);
-      mainWindow = CreateWindowExA(0, saverWindowClass, saverWindowClass, style, outer.left,
-                                   outer.top, outer.right - outer.left, outer.bottom - outer.top,
-                                   nullptr, nullptr, instance, nullptr);
+      windows.mainWindow =
+          CreateWindowExA(0, saverWindowClass, saverWindowClass, style, outer.left, outer.top,
+                          outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                          instance_, nullptr);
       break;
     }
     default:
       break;
   }
-  if (!mainWindow) return false;
+  if (!windows.mainWindow) return false;
   SetCursor(nullptr);
   return true;
 }
@@ -101,16 +104,16 @@ bool SaverApp::createSaverWindows() {
 LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      if (runMode == preview)
-        previewPicture = LoadBitmapA(instance, MAKEINTRESOURCEA(previewPictureId));
+      if (runState.runMode == RunMode::preview)
+        windows.previewPicture = LoadBitmapA(instance_, MAKEINTRESOURCEA(previewPictureId));
       break;
     case WM_PAINT:
-      if (runMode == preview) {
+      if (runState.runMode == RunMode::preview) {
         PAINTSTRUCT paint{};
         HDC target = BeginPaint(window, &paint);
-        if (previewPicture) {
+        if (windows.previewPicture) {
           HDC source = CreateCompatibleDC(target);
-          HGDIOBJ previous = SelectObject(source, previewPicture);
+          HGDIOBJ previous = SelectObject(source, windows.previewPicture);
           BitBlt(target, 0, 0, previewPictureWidth, previewPictureHeight, source, 0, 0, SRCCOPY);
           SelectObject(source, previous);
           DeleteDC(source);
@@ -124,37 +127,37 @@ LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, 
       break;
     case WM_TIMER:
       if (wParam == previewStartupTimer) {
-        previewStartup = false;
+        runState.previewStartup = false;
         KillTimer(window, previewStartupTimer);
       } else if (wParam == frameCounterTimer) {
-        framesPerSecond = frameCount;
-        frameCount = 0;
+        frameClock.framesPerSecond = frameClock.frameCount;
+        frameClock.frameCount = 0;
       }
       break;
     case WM_CLOSE:
     case WM_DESTROY:
-      quitFlag = true;
+      runState.quitFlag = true;
       return 1;
     case WM_SETCURSOR:
-      if (runMode == full) return 1;
+      if (runState.runMode == RunMode::full) return 1;
       break;
     case WM_KEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (runMode != test) return interruptSaver();
+      if (runState.runMode != RunMode::test) return interruptSaver();
       break;
     case WM_ACTIVATEAPP:
-      if (wParam == 0 && runMode != test) return interruptSaver();
+      if (wParam == 0 && runState.runMode != RunMode::test) return interruptSaver();
       break;
     case WM_MOUSEMOVE:
-      if (runMode != preview && settings.exitOnMouseMove) {
-        mouseMoveCountdown -= 1;
-        if (mouseMoveCountdown < 0) return interruptSaver();
+      if (runState.runMode != RunMode::preview && settings.exitOnMouseMove) {
+        windows.mouseMoveCountdown -= 1;
+        if (windows.mouseMoveCountdown < 0) return interruptSaver();
       }
       break;
     case WM_SYSCOMMAND:
-      if (runMode == full) {
+      if (runState.runMode == RunMode::full) {
         const WPARAM command = wParam & 0xFFF0;
         if (command == SC_CLOSE || command == SC_NEXTWINDOW || command == SC_PREVWINDOW ||
             command == SC_SCREENSAVE)
@@ -162,7 +165,8 @@ LRESULT SaverApp::handleWindowMessage(HWND window, UINT message, WPARAM wParam, 
       }
       break;
     case WM_POWERBROADCAST:
-      if (wParam == PBT_APMSUSPEND && !passwordCheck) return interruptSaver();
+      // No password check is ever loaded here (NT-family system): a suspend ends the run.
+      if (wParam == PBT_APMSUSPEND) return interruptSaver();
       break;
     default:
       break;

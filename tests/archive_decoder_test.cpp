@@ -3,7 +3,6 @@
 // corrupt or short input.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -192,11 +191,11 @@ TEST(Rar20DecoderTest, CopyPastTheEntryEndNeverOverrunsTheOutput) {
   e.crcSet = true;
   std::vector<uint8_t> archive = archive_test::ArchiveBuilder().add(e).bytes;
   MemoryFile file{archive.data(), uint32_t(archive.size()), 0};
-  uint8_t* out = nullptr;
-  uint32_t size = 99;
-  EXPECT_EQ(fetchEntry(&out, &size, "over", file, nullptr), 0);
-  EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(size, 0u);
+  ArchiveEntry out;
+  out.size = 99;
+  EXPECT_EQ(fetchEntry(&out, "over", file, nullptr), 0);
+  EXPECT_EQ(out.data(), nullptr);
+  EXPECT_EQ(out.size, 0u);
 }
 
 TEST(Rar20DecoderTest, InputThatRunsOutEndsDecoding) {

@@ -35,15 +35,15 @@ struct Fetched {
 
 // One lookup; checks the failure contract (null pointer, size 0) whenever it fails.
 Fetched fetch(MemoryFile& archive, const std::string& name, const char* password = nullptr) {
-  uint8_t* out = reinterpret_cast<uint8_t*>(0x1);  // must be overwritten
-  uint32_t size = 12345;
-  int r = fetchEntry(&out, &size, name.c_str(), archive, password);
+  ArchiveEntry out;
+  out.bytes.reset(static_cast<uint8_t*>(std::malloc(1)));   // must be replaced
+  out.size = 12345;
+  int r = fetchEntry(&out, name.c_str(), archive, password);
   Fetched f{r, {}, true};
   if (r == 1) {
-    f.bytes.assign(out, out + size);
-    std::free(out);
+    f.bytes.assign(out.data(), out.end());
   } else {
-    f.nullOnFailure = out == nullptr && size == 0;
+    f.nullOnFailure = out.data() == nullptr && out.size == 0;
   }
   return f;
 }

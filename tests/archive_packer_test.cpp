@@ -48,11 +48,9 @@ class ArchivePackerTest : public ::testing::Test {
   static void expectOurReaderReads(const std::vector<uint8_t>& archive, const std::vector<SampleFile>& files) {
     MemoryFile file{archive.data(), uint32_t(archive.size()), 0};
     for (const SampleFile& f : files) {
-      uint8_t* out = nullptr;
-      uint32_t size = 0;
-      ASSERT_EQ(fetchEntry(&out, &size, f.name.c_str(), file, nullptr), 1) << f.name;
-      EXPECT_EQ(std::vector<uint8_t>(out, out + size), f.data) << f.name;
-      std::free(out);
+      ArchiveEntry out;
+      ASSERT_EQ(fetchEntry(&out, f.name.c_str(), file, nullptr), 1) << f.name;
+      EXPECT_EQ(std::vector<uint8_t>(out.data(), out.end()), f.data) << f.name;
     }
   }
 

@@ -9,18 +9,10 @@
 
 #include "archive/crc32.h"
 #include "archive/rar20_format.h"
+#include "platform/little_endian.h"
 #include "tools/bit_writer.h"
 
 namespace archive_test {
-
-inline void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-inline void put32(std::vector<uint8_t>& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
 
 struct EntrySpec {
   std::string name;

@@ -133,8 +133,7 @@ TEST_F(TextureManagerTest, WithoutADeviceNothingIsMade) {
   const TextureSlot slot = load("Shadow.jpg");
   EXPECT_EQ(slot.index, -1);
   EXPECT_STREQ(slot.name, "Shadow.jpg");
-  EXPECT_STREQ(slot.label, "");
-  EXPECT_EQ(manager->createTarget(256, 256, renderTargetKind, false).index, -1);
+  EXPECT_EQ(manager->createTarget(256, 256, TextureKind::renderTarget, false).index, -1);
   manager->bind(0, slot);
   EXPECT_EQ(manager->count(), 0);
   EXPECT_EQ(device.trace(), "");
@@ -181,7 +180,7 @@ TEST_F(TextureManagerTest, NamesEndingInAOrSKeepTheFilesFormatOthersAreCompresse
     EXPECT_EQ(t->levels.size(), 7u) << "full mip chain of 64 × 64";
     EXPECT_EQ(t->levels[0].width, 64u) << "the file's own size";
     EXPECT_EQ(m.entry(0).present, 1);
-    EXPECT_EQ(m.entry(0).kind, loadedTextureKind);
+    EXPECT_EQ(m.entry(0).kind, TextureKind::loaded);
     EXPECT_EQ(m.entry(0).width, 0);
     m.releaseAll();
   }
@@ -350,16 +349,16 @@ TEST_F(TextureManagerTest, RenderTargetsAndDepthSurfacesWithTheirRetry) {
   manager->init(&d3d, &device, D3DFMT_R5G6B5, nullptr);
   device.caps.MaxTextureWidth = 2048;
 
-  const TextureSlot target = manager->createTarget(256, 256, renderTargetKind, false);
-  const TextureSlot depth = manager->createTarget(256, 256, depthStencilKind, false);
+  const TextureSlot target = manager->createTarget(256, 256, TextureKind::renderTarget, false);
+  const TextureSlot depth = manager->createTarget(256, 256, TextureKind::depthStencil, false);
   EXPECT_EQ(target.index, 0);
   EXPECT_EQ(depth.index, 1);
   EXPECT_STREQ(target.name, "");
   EXPECT_EQ(device.traceOf({"CreateTexture", "CreateDepthStencilSurface"}),
             "CreateTexture(256, 256, 1, 1, 23, 0, #1)\n"
             "CreateDepthStencilSurface(256, 256, 80, 0, #2)\n");
-  EXPECT_EQ(manager->entry(0).kind, renderTargetKind);
-  EXPECT_EQ(manager->entry(1).kind, depthStencilKind);
+  EXPECT_EQ(manager->entry(0).kind, TextureKind::renderTarget);
+  EXPECT_EQ(manager->entry(1).kind, TextureKind::depthStencil);
   EXPECT_EQ(manager->entry(1).width, 256);
   EXPECT_NE(manager->entry(1).surface, nullptr);
   EXPECT_EQ(manager->entry(1).present, 1);
@@ -368,8 +367,8 @@ TEST_F(TextureManagerTest, RenderTargetsAndDepthSurfacesWithTheirRetry) {
   device.textureRefusals.push_back({D3DERR_OUTOFVIDEOMEMORY, 512, 512});
   device.depthStencilRefusals.push_back({D3DERR_OUTOFVIDEOMEMORY, 512, 512});
   testing::internal::CaptureStderr();
-  manager->createTarget(512, 512, renderTargetKind, false);
-  manager->createTarget(512, 512, depthStencilKind, false);
+  manager->createTarget(512, 512, TextureKind::renderTarget, false);
+  manager->createTarget(512, 512, TextureKind::depthStencil, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(device.traceOf({"CreateTexture", "CreateDepthStencilSurface"}),
             "CreateTexture(512, 512, 1, 1, 23, 0)\n"
@@ -383,8 +382,8 @@ TEST_F(TextureManagerTest, RenderTargetsAndDepthSurfacesWithTheirRetry) {
   device.textureRefusals = {{E_OUTOFMEMORY}};
   device.depthStencilRefusals = {{D3DERR_OUTOFVIDEOMEMORY}};
   testing::internal::CaptureStderr();
-  const TextureSlot noTarget = manager->createTarget(64, 64, renderTargetKind, false);
-  const TextureSlot noDepth = manager->createTarget(64, 64, depthStencilKind, false);
+  const TextureSlot noTarget = manager->createTarget(64, 64, TextureKind::renderTarget, false);
+  const TextureSlot noDepth = manager->createTarget(64, 64, TextureKind::depthStencil, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             std::string("Warning!: Texture  not loaded.") + kWarningTail +
                 "Warning!: Not enought video memory to load ." + kWarningTail);
@@ -394,46 +393,47 @@ TEST_F(TextureManagerTest, RenderTargetsAndDepthSurfacesWithTheirRetry) {
   EXPECT_EQ(manager->entry(5).present, 0);
 
   // Kinds other than 1 and 2 make nothing.
-  EXPECT_EQ(manager->createTarget(64, 64, 0, false).index, -1);
-  EXPECT_EQ(manager->createTarget(64, 64, 3, true).index, -1);
+  EXPECT_EQ(manager->createTarget(64, 64, TextureKind::loaded, false).index, -1);
+  EXPECT_EQ(manager->createTarget(64, 64, static_cast<TextureKind>(3), true).index, -1);
   EXPECT_EQ(manager->count(), 6);
 }
 
 TEST_F(TextureManagerTest, TargetReuseMatchesKindAndSize) {
   start();
-  const int32_t depth = manager->createTarget(256, 256, depthStencilKind, false).index;
-  const int32_t target = manager->createTarget(256, 256, renderTargetKind, false).index;
+  const int32_t depth = manager->createTarget(256, 256, TextureKind::depthStencil, false).index;
+  const int32_t target = manager->createTarget(256, 256, TextureKind::renderTarget, false).index;
   struct Case {
-    int width, height, kind;
+    int width, height;
+    TextureKind kind;
     int32_t expected;   // −2: a new entry
   } cases[] = {
-      {256, 256, depthStencilKind, depth}, {128, 64, depthStencilKind, depth},
-      {512, 256, depthStencilKind, -2},    {256, 257, depthStencilKind, -2},
-      {256, 256, renderTargetKind, target}, {128, 128, renderTargetKind, -2},
+      {256, 256, TextureKind::depthStencil, depth}, {128, 64, TextureKind::depthStencil, depth},
+      {512, 256, TextureKind::depthStencil, -2},    {256, 257, TextureKind::depthStencil, -2},
+      {256, 256, TextureKind::renderTarget, target}, {128, 128, TextureKind::renderTarget, -2},
   };
   for (const Case& c : cases) {
     const int32_t before = manager->count();
     const int32_t index = manager->createTarget(c.width, c.height, c.kind, true).index;
-    EXPECT_EQ(index, c.expected == -2 ? before : c.expected) << c.width << " × " << c.height << " kind " << c.kind;
+    EXPECT_EQ(index, c.expected == -2 ? before : c.expected) << c.width << " × " << c.height << " kind " << static_cast<int>(c.kind);
   }
-  EXPECT_EQ(manager->createTarget(256, 256, renderTargetKind, false).index, manager->count() - 1)
+  EXPECT_EQ(manager->createTarget(256, 256, TextureKind::renderTarget, false).index, manager->count() - 1)
       << "without reuse always a new entry";
 
   // An entry whose object is gone is made again in place.
   manager->releaseAll();
   const int32_t count = manager->count();
-  EXPECT_EQ(manager->createTarget(256, 256, depthStencilKind, true).index, depth);
+  EXPECT_EQ(manager->createTarget(256, 256, TextureKind::depthStencil, true).index, depth);
   EXPECT_EQ(manager->entry(depth).present, 1);
   EXPECT_NE(manager->entry(depth).surface, nullptr);
-  EXPECT_EQ(manager->createTarget(256, 256, renderTargetKind, true).index, target);
+  EXPECT_EQ(manager->createTarget(256, 256, TextureKind::renderTarget, true).index, target);
   EXPECT_NE(manager->entry(target).texture, nullptr);
   EXPECT_EQ(manager->count(), count);
 }
 
 TEST_F(TextureManagerTest, SurfacesAreNewReferencesTheCallerReleases) {
   start();
-  const TextureSlot target = manager->createTarget(256, 256, renderTargetKind, false);
-  const TextureSlot depth = manager->createTarget(256, 256, depthStencilKind, false);
+  const TextureSlot target = manager->createTarget(256, 256, TextureKind::renderTarget, false);
+  const TextureSlot depth = manager->createTarget(256, 256, TextureKind::depthStencil, false);
   const TextureSlot picture = load("Shadow.jpg");
 
   for (int frame = 0; frame < 3; ++frame) {
@@ -467,8 +467,8 @@ TEST_F(TextureManagerTest, SurfacesAreNewReferencesTheCallerReleases) {
 TEST_F(TextureManagerTest, ReleaseAllFreesEveryObjectAndKeepsTheEntries) {
   start();
   const TextureSlot picture = load("Shadow.jpg");
-  manager->createTarget(256, 256, renderTargetKind, false);
-  const TextureSlot depth = manager->createTarget(256, 256, depthStencilKind, false);
+  manager->createTarget(256, 256, TextureKind::renderTarget, false);
+  const TextureSlot depth = manager->createTarget(256, 256, TextureKind::depthStencil, false);
   ASSERT_EQ(device.liveObjects(), 3);
 
   manager->releaseAll();
@@ -493,13 +493,13 @@ TEST_F(TextureManagerTest, AFullTableRefusesLoadsAndTargets) {
   const std::vector<uint8_t> tga = makeTga();
   load("first.tga", "Texture\\", false, tga);
   for (int32_t i = 1; i < textureTableSize; ++i)
-    ASSERT_EQ(manager->createTarget(4, 4, depthStencilKind, false).index, i);
+    ASSERT_EQ(manager->createTarget(4, 4, TextureKind::depthStencil, false).index, i);
   ASSERT_EQ(manager->count(), textureTableSize);
 
   device.clearCalls();
   testing::internal::CaptureStderr();
   const TextureSlot refused = load("late.tga", "Texture\\", false, tga);
-  const TextureSlot target = manager->createTarget(8, 8, renderTargetKind, false);
+  const TextureSlot target = manager->createTarget(8, 8, TextureKind::renderTarget, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(refused.index, -1);
   EXPECT_STREQ(refused.name, "late.tga");
@@ -509,7 +509,7 @@ TEST_F(TextureManagerTest, AFullTableRefusesLoadsAndTargets) {
 
   // What is already in the table is still found.
   EXPECT_EQ(load("first.tga", "Texture\\", true, tga).index, 0);
-  EXPECT_EQ(manager->createTarget(4, 4, depthStencilKind, true).index, 1);
+  EXPECT_EQ(manager->createTarget(4, 4, TextureKind::depthStencil, true).index, 1);
 }
 
 // The real device: a JPEG made here lands in a texture that can be locked and holds its colours.

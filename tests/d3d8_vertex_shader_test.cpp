@@ -11,10 +11,10 @@
 #include <random>
 #include <string>
 
-#include "d3d8_shader_tokens.h"
 #include "d3d8_test_support.h"
 #include "platform/d3d8/shader_interpreter.h"
 #include "platform/d3dx8/d3dx8_shader.h"
+#include "vertex_shader_builders.h"
 
 using namespace d3d8test;
 using namespace vstok;

@@ -17,6 +17,10 @@ namespace {
 struct RecordingApp : SaverApp {
   using SaverApp::chooseDisplayMode;
   using SaverApp::createDevice;
+  using SaverApp::frameClock;
+  using SaverApp::graphics;
+  using SaverApp::runState;
+  using SaverApp::settings;
   std::vector<float> elapsed;   // one per frameMove
   int initialisations = 0;
   void frameMove(IDirect3DDevice8* d, float ms) override {
@@ -36,13 +40,13 @@ class FrameStep : public ::testing::Test {
     RuntimeOptions virtualClock = saved_;
     virtualClock.fixedStepMs = 1000;   // every turn of the loop is one second
     setRuntimeOptions(virtualClock);
-    app.device = &device;
-    app.presentParameters.BackBufferWidth = 640;
-    app.deviceList.log = [this](const char* text) { log.emplace_back(text); };
-    app.lastFrameTime = static_cast<float>(timeGetTime());
+    app.graphics.device = &device;
+    app.graphics.presentParameters.BackBufferWidth = 640;
+    app.graphics.deviceList.log = [this](const char* text) { log.emplace_back(text); };
+    app.frameClock.lastFrameTime = static_cast<float>(timeGetTime());
   }
   void TearDown() override {
-    app.device = nullptr;
+    app.graphics.device = nullptr;
     setRuntimeOptions(saved_);
   }
   HRESULT turn() {
@@ -71,14 +75,12 @@ TEST_F(FrameStep, TenSecondsLostAreSkippedThenRestoredWithoutATimeJump) {
   EXPECT_EQ(app.elapsed.size(), 1u);
   EXPECT_TRUE(log.empty());
 
-  const int framesBefore = app.frameCount;
-  app.presentParity = 0;
+  const int framesBefore = app.frameClock.frameCount;
   EXPECT_EQ(turn(), D3DERR_DEVICENOTRESET);
   EXPECT_EQ(device.resets, 1);
   EXPECT_EQ(device.lastReset.BackBufferWidth, 640u);
   EXPECT_EQ(app.initialisations, 1);
-  EXPECT_EQ(app.presentParity, 1);
-  EXPECT_EQ(app.frameCount, framesBefore);   // nothing presented on the restoring turn
+  EXPECT_EQ(app.frameClock.frameCount, framesBefore);   // nothing presented on the restoring turn
   EXPECT_EQ(device.presents, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"Device was lost.", "Try to restore.",
                                            "Restore state to complete.", ""}));
@@ -95,9 +97,9 @@ TEST_F(FrameStep, ShutdownSetsTheIdentityRampBackAndReleasesTheDevice) {
   ASSERT_FALSE(device.gammaFlags.empty());
   EXPECT_EQ(device.gammaFlags.back(), static_cast<DWORD>(D3DSGR_CALIBRATE));
   for (int i = 0; i < 256; ++i) ASSERT_EQ(device.gamma.green[i], 256 * i);
-  EXPECT_EQ(app.device, nullptr);
+  EXPECT_EQ(app.graphics.device, nullptr);
   EXPECT_EQ(device.references, 0u);
-  EXPECT_TRUE(app.quitFlag);
+  EXPECT_TRUE(app.runState.quitFlag);
   EXPECT_EQ(app.frameStep(), E_FAIL);   // no device: nothing to draw
 }
 
@@ -110,7 +112,7 @@ TEST_F(FrameStep, ChosenModeIsCopiedBackIntoTheSettings) {
   adapter.multisampleTypes = {0, 4};
   d3d.adapters = {adapter};
   gScripted = &d3d;
-  ASSERT_EQ(app.deviceList.createDirect3D(scriptedCreate), 0);
+  ASSERT_EQ(app.graphics.deviceList.createDirect3D(scriptedCreate), 0);
 
   struct Case {
     int32_t width, height, bits, antialiasing;       // stored
@@ -129,10 +131,10 @@ TEST_F(FrameStep, ChosenModeIsCopiedBackIntoTheSettings) {
     EXPECT_EQ(app.settings.width, c.chosenWidth);
     EXPECT_EQ(app.settings.height, c.chosenHeight);
     EXPECT_EQ(app.settings.antialiasing, c.chosenAntialiasing);
-    EXPECT_EQ(app.settings.bitCount, app.deviceList.selectedFormat == D3DFMT_X8R8G8B8 ? 32 : 16);
+    EXPECT_EQ(app.settings.bitCount, app.graphics.deviceList.selectedFormat == D3DFMT_X8R8G8B8 ? 32 : 16);
   }
   EXPECT_EQ(app.settings.bitCount, 32);
-  app.deviceList.direct3D = nullptr;
+  app.graphics.deviceList.direct3D = nullptr;
 }
 
 TEST_F(FrameStep, CreateDeviceInitialisesTheDeviceObjectsOrReportsNone) {
@@ -141,25 +143,25 @@ TEST_F(FrameStep, CreateDeviceInitialisesTheDeviceObjectsOrReportsNone) {
   FakeDevice created;
   d3d.device = &created;
   gScripted = &d3d;
-  ASSERT_EQ(app.deviceList.createDirect3D(scriptedCreate), 0);
+  ASSERT_EQ(app.graphics.deviceList.createDirect3D(scriptedCreate), 0);
   log.clear();
   app.settings.useDesktopSettings = 0;
   app.settings.gamma = 200;
-  app.device = nullptr;
+  app.graphics.device = nullptr;
 
   ASSERT_EQ(app.createDevice(), 0);
-  EXPECT_EQ(app.device, &created);
+  EXPECT_EQ(app.graphics.device, &created);
   EXPECT_EQ(app.initialisations, 1);
   EXPECT_EQ(created.gamma.red[0], 38325);
   EXPECT_EQ(created.renderStates[D3DRS_ALPHAREF], 32u);   // the default standing state
   EXPECT_EQ(log, (std::vector<std::string>{"Create D3D_Device Complete"}));
 
   d3d.failCreations = 2;
-  app.device = nullptr;
+  app.graphics.device = nullptr;
   EXPECT_EQ(app.createDevice(), 2);
-  EXPECT_EQ(app.device, nullptr);
+  EXPECT_EQ(app.graphics.device, nullptr);
   EXPECT_EQ(app.initialisations, 1);
-  app.deviceList.direct3D = nullptr;
+  app.graphics.deviceList.direct3D = nullptr;
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ struct OverlayFixture : ::testing::Test {
     overlay.layout = landscapeOverlayLayout;
     // Each glyph gets a texture of its own so the test can tell which one a quad used.
     for (int g = 0; g < overlayGlyphCount; ++g) {
-      overlay.glyphs[g] = textures.createTarget(8 + g, 8 + g, 1, false);
+      overlay.glyphs[g] = textures.createTarget(8 + g, 8 + g, TextureKind::renderTarget, false);
       glyphTextures.push_back(textures.entry(overlay.glyphs[g].index).texture);
       ASSERT_NE(glyphTextures.back(), nullptr);
     }
@@ -231,7 +231,6 @@ struct LoadingFixture : ::testing::Test {
   BufferPool buffers;
   ScreenOverlay overlay;
   std::vector<std::string> log;
-  int32_t parity = 1;
 
   void SetUp() override { buffers.init(&device, nullptr); }
   void TearDown() override {
@@ -239,7 +238,7 @@ struct LoadingFixture : ::testing::Test {
     EXPECT_EQ(device.liveObjects(), 0) << "the loading picture is released before it returns";
   }
   void show() {
-    showLoadingScreen(&device, overlay, buffers, parity, [this](const char* line) { log.push_back(line); });
+    showLoadingScreen(&device, overlay, buffers, [this](const char* line) { log.push_back(line); });
   }
   // Size and format of the texture the two loading quads were drawn with (0 × 0 for none).
   D3DSURFACE_DESC drawnTexture() {
@@ -314,7 +313,6 @@ TEST_F(LoadingFixture, DrawsTheViewportQuadTwiceWithTheLogLines) {
   EXPECT_EQ(buffers.vertexRecord(overlay.quad).byteCount, 4 * screenVertexStride);
   EXPECT_EQ(log, (std::vector<std::string>{"Load Loading Texture complete.", "Draw Loading Screen complete.",
                                            "Unload Loading Data complete.", ""}));
-  EXPECT_EQ(parity, 1);   // flipped twice
   const std::string frame =
       "Clear(0, 2, 0, 1, 0)\nBeginScene()\nSetRenderState(7, 0)\nDrawPrimitive(5, 0, 2)\n"
       "SetRenderState(7, 1)\nEndScene()\nPresent()\n";

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "media/media_catalog.h"
 #include "media_test_support.h"
 
 namespace fs = std::filesystem;
@@ -46,9 +47,7 @@ TEST_F(ContentTool, EveryStepWritesItsFilesWithTheSameBytesOnEveryRun) {
     std::set<std::string> files;
   };
   const Step steps[] = {
-      {"glyphs", {"digit_0.JPG", "digit_1.JPG", "digit_2.JPG", "digit_3.JPG", "digit_4.JPG",
-                  "digit_5.JPG", "digit_6.JPG", "digit_7.JPG", "digit_8.JPG", "digit_9.JPG",
-                  "digit_ddot.JPG", "digit_dot.JPG", "digit_A.JPG", "digit_M.JPG", "digit_P.JPG"}},
+      {"glyphs", {std::begin(overlayGlyphFiles), std::end(overlayGlyphFiles)}},
       {"loader", {"Loader.jpg"}},
       {"pictures", {"preview.bmp", "config.bmp", "about.bmp"}},
       {"icon", {"icon.bmp"}},

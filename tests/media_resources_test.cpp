@@ -20,11 +20,13 @@ using media_test::Picture;
 
 namespace {
 
-const char* const kGlyphNames[] = {
-    "Digits\\digit_0.JPG", "Digits\\digit_1.JPG", "Digits\\digit_2.JPG", "Digits\\digit_3.JPG",
-    "Digits\\digit_4.JPG", "Digits\\digit_5.JPG", "Digits\\digit_6.JPG", "Digits\\digit_7.JPG",
-    "Digits\\digit_8.JPG", "Digits\\digit_9.JPG", "Digits\\digit_ddot.JPG", "Digits\\digit_dot.JPG",
-    "Digits\\digit_A.JPG", "Digits\\digit_M.JPG", "Digits\\digit_P.JPG"};
+// The glyphs' entry names as the overlay looks them up.
+std::vector<std::string> glyphEntryNames() {
+  std::vector<std::string> names;
+  for (const char* file : overlayGlyphFiles) names.push_back(std::string(glyphFolder) + file);
+  return names;
+}
+const std::vector<std::string> kGlyphNames = glyphEntryNames();
 
 std::vector<ArchiveEntryInfo> entriesOf(unsigned archiveId) {
   MemoryFile archive;
@@ -40,12 +42,9 @@ std::vector<ArchiveEntryInfo> entriesOf(unsigned archiveId) {
 std::vector<uint8_t> fetch(unsigned archiveId, const char* name) {
   MemoryFile archive;
   openMediaArchive(archive, archiveId);
-  uint8_t* data = nullptr;
-  uint32_t size = 0;
-  if (!fetchEntry(&data, &size, name, archive, nullptr)) return {};
-  std::vector<uint8_t> bytes(data, data + size);
-  std::free(data);
-  return bytes;
+  ArchiveEntry entry;
+  if (!fetchEntry(&entry, name, archive, nullptr)) return {};
+  return std::vector<uint8_t>(entry.data(), entry.end());
 }
 
 Picture decodeEntry(const char* name) {
@@ -87,9 +86,9 @@ TEST(MediaArchives, HoldExactlyTheEntriesTheProgramAsksForWithTheirStorage) {
 
 TEST(MediaArchives, GlyphsAreLightGreenCharactersOnPureBlack) {
   std::vector<std::vector<uint8_t>> seen;
-  for (const char* name : kGlyphNames) {
+  for (const std::string& name : kGlyphNames) {
     SCOPED_TRACE(name);
-    Picture p = decodeEntry(name);
+    Picture p = decodeEntry(name.c_str());
     ASSERT_EQ(p.width, 64);
     ASSERT_EQ(p.height, 64);
     ASSERT_EQ(p.components, 3);
@@ -140,9 +139,11 @@ TEST(MediaArchives, LoadingPictureIsAnUprightFourByThreeJpegOfAtLeast1024By768) 
 TEST(MediaResources, BitmapsAndTheIconLoadUprightInTheirSizes) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   struct Case {
-    int id, width, height;
+    unsigned id;
+    int width, height;
   };
-  for (const Case& c : {Case{432, 155, 115}, Case{434, 240, 150}, Case{437, 100, 100}}) {
+  for (const Case& c : {Case{previewPictureId, 155, 115}, Case{configPictureId, 240, 150},
+                        Case{aboutPictureId, 100, 100}}) {
     SCOPED_TRACE(c.id);
     HBITMAP bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(c.id));
     ASSERT_NE(bitmap, nullptr);
@@ -156,7 +157,7 @@ TEST(MediaResources, BitmapsAndTheIconLoadUprightInTheirSizes) {
     DeleteObject(bitmap);
   }
 
-  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(224));
+  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(windowIconId));
   ASSERT_NE(icon, nullptr);
   int width = 0, height = 0;
   std::vector<uint32_t> argb;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media_catalog.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/window_access.h"
 #include "platform/win32/windows.h"
@@ -74,7 +75,7 @@ TEST(WindowIcon, TheSaverWindowCarriesTheIconPicture) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = plainProc;
   wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(224));
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(windowIconId));
   wc.lpszClassName = "IconTest";
   ASSERT_NE(wc.hIcon, nullptr);
   ASSERT_NE(RegisterClassA(&wc), 0);

@@ -12,38 +12,38 @@ struct SwitchCase {
 };
 
 const SwitchCase switchCases[] = {
-    {"", config, 0},
-    {"saver.scr", config, 0},
-    {"\"C:\\Program Files\\saver.scr\"", config, 0},
-    {"saver.scr /s", full, 0},
-    {"saver.scr -S", full, 0},
-    {"saver.scr /x", full, 0},
-    {"saver.scr /9", full, 0},
-    {"saver.scr /t", test, 0},
-    {"saver.scr /T", test, 0},
-    {"saver.scr /p 5678", preview, 5678},
-    {"saver.scr /P:5678", preview, 5678},
-    {"saver.scr /p", preview, 0},
-    {"saver.scr /c", config, 0},
-    {"saver.scr /c:1234", config, 1234},
-    {"saver.scr /c 1234", config, 1234},
-    {"saver.scr /P 1234", preview, 1234},
-    {"saver.scr /a 77", passwordChange, 77},
-    {"saver.scr -a:77 /s", passwordChange, 77},
+    {"", RunMode::config, 0},
+    {"saver.scr", RunMode::config, 0},
+    {"\"C:\\Program Files\\saver.scr\"", RunMode::config, 0},
+    {"saver.scr /s", RunMode::full, 0},
+    {"saver.scr -S", RunMode::full, 0},
+    {"saver.scr /x", RunMode::full, 0},
+    {"saver.scr /9", RunMode::full, 0},
+    {"saver.scr /t", RunMode::test, 0},
+    {"saver.scr /T", RunMode::test, 0},
+    {"saver.scr /p 5678", RunMode::preview, 5678},
+    {"saver.scr /P:5678", RunMode::preview, 5678},
+    {"saver.scr /p", RunMode::preview, 0},
+    {"saver.scr /c", RunMode::config, 0},
+    {"saver.scr /c:1234", RunMode::config, 1234},
+    {"saver.scr /c 1234", RunMode::config, 1234},
+    {"saver.scr /P 1234", RunMode::preview, 1234},
+    {"saver.scr /a 77", RunMode::passwordChange, 77},
+    {"saver.scr -a:77 /s", RunMode::passwordChange, 77},
     // Only the first switch counts; nothing after the number is read.
-    {"saver.scr /s /t", full, 0},
-    {"saver.scr /p 12 /c 34", preview, 12},
+    {"saver.scr /s /t", RunMode::full, 0},
+    {"saver.scr /p 12 /c 34", RunMode::preview, 12},
     // A quoted path is skipped whole: its slashes, hyphens and spaces never count.
-    {"\"/usr/lib/my-saver/s -t.scr\" /p 42", preview, 42},
-    {"\"/usr/lib/my-saver/saver\"", config, 0},
-    {"\"unterminated /t", config, 0},
+    {"\"/usr/lib/my-saver/s -t.scr\" /p 42", RunMode::preview, 42},
+    {"\"/usr/lib/my-saver/saver\"", RunMode::config, 0},
+    {"\"unterminated /t", RunMode::config, 0},
     // An unquoted path is skipped only up to its first space.
-    {"/usr/bin/saver /t", test, 0},
-    {"C:\\my saver\\x-y.scr /s", full, 0},   // the '-' after the first space is taken
-    {"saver.scr text/t", test, 0},
-    {"saver.scr -", full, 0},
-    {"saver.scr /", full, 0},
-    {"saver.scr /p abc", preview, 0},
+    {"/usr/bin/saver /t", RunMode::test, 0},
+    {"C:\\my saver\\x-y.scr /s", RunMode::full, 0},   // the '-' after the first space is taken
+    {"saver.scr text/t", RunMode::test, 0},
+    {"saver.scr -", RunMode::full, 0},
+    {"saver.scr /", RunMode::full, 0},
+    {"saver.scr /p abc", RunMode::preview, 0},
 };
 
 TEST(CommandLine, SwitchTable) {
@@ -56,7 +56,7 @@ TEST(CommandLine, SwitchTable) {
 
 TEST(CommandLine, NullTextIsConfig) {
   uintptr_t window = 5;
-  EXPECT_EQ(parseSaverSwitch(nullptr, &window), config);
+  EXPECT_EQ(parseSaverSwitch(nullptr, &window), RunMode::config);
   EXPECT_EQ(window, 0u);
 }
 

@@ -142,9 +142,8 @@ int commandList(const std::string& path) {
 int commandCat(const std::string& path, const std::string& name) {
   LoadedArchive archive;
   if (!loadArchive(path, archive)) return 1;
-  uint8_t* data = nullptr;
-  uint32_t size = 0;
-  if (fetchEntry(&data, &size, name.c_str(), archive.file, nullptr) != 1) {
+  ArchiveEntry entry;
+  if (fetchEntry(&entry, name.c_str(), archive.file, nullptr) != 1) {
     std::vector<ArchiveEntryInfo> entries;
     bool solid = false;
     listArchiveEntries(archive.file, entries, solid);
@@ -154,9 +153,8 @@ int commandCat(const std::string& path, const std::string& name) {
                  present ? "cannot be unpacked (damaged data or CRC-32 mismatch)" : "no such entry");
     return 1;
   }
-  size_t written = size ? std::fwrite(data, 1, size, stdout) : 0;
-  std::free(data);
-  if (written != size || std::fflush(stdout) != 0) {
+  size_t written = entry.size ? std::fwrite(entry.data(), 1, entry.size, stdout) : 0;
+  if (written != entry.size || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "tarnwick3d-archive: writing to standard output failed\n");
     return 1;
   }
@@ -208,9 +206,8 @@ int commandExtract(const std::string& path, const std::string& dir) {
       }
       continue;
     }
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (fetchEntry(&data, &size, e.name.c_str(), archive.file, nullptr) != 1) {
+    ArchiveEntry entry;
+    if (fetchEntry(&entry, e.name.c_str(), archive.file, nullptr) != 1) {
       std::fprintf(stderr, "tarnwick3d-archive: %s: cannot be unpacked (damaged data or CRC-32 mismatch)\n",
                    e.name.c_str());
       failed.push_back(e.name);
@@ -218,11 +215,10 @@ int commandExtract(const std::string& path, const std::string& dir) {
     }
     fs::create_directories(target.parent_path(), ec);
     std::string error;
-    if (ec || !writeFile(target, data, size, error)) {
+    if (ec || !writeFile(target, entry.data(), entry.size, error)) {
       std::fprintf(stderr, "tarnwick3d-archive: %s\n", ec ? (target.string() + ": " + ec.message()).c_str() : error.c_str());
       failed.push_back(e.name);
     }
-    std::free(data);
   }
   if (!failed.empty()) {
     std::fprintf(stderr, "tarnwick3d-archive: %zu of %zu entries failed:\n", failed.size(), entries.size());

@@ -46,10 +46,6 @@ int shortSlot(uint32_t v) {  // v = distance − 1, 0…255
   return k;
 }
 
-// Lengthening that the decoder adds for far distances.
-uint32_t matchBonus(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
-uint32_t historyBonus(uint32_t d) { return (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000); }
-
 void pushDistance(Rar20Encoder::StreamState& s, uint32_t distance, uint32_t length) {
   s.recent[3] = s.recent[2];
   s.recent[2] = s.recent[1];
@@ -238,7 +234,7 @@ class Rar20Encoder::Writer {
         break;
       case kHistory: {
         main(bw, kFirstHistory + t.history);
-        uint32_t v = t.length - 2 - historyBonus(t.distance);
+        uint32_t v = t.length - 2 - historyLengthBonus(t.distance);
         int k = kLengthSlots.slot[v];
         bw.put(lenCode_[k], lenLen_[k]);
         if (kLengthBits[k]) bw.put(v - kLengthBase[k], kLengthBits[k]);
@@ -252,7 +248,7 @@ class Rar20Encoder::Writer {
         break;
       }
       default: {
-        uint32_t v = t.length - 3 - matchBonus(t.distance);
+        uint32_t v = t.length - 3 - matchLengthBonus(t.distance);
         int k = kLengthSlots.slot[v];
         main(bw, kFirstMatch + k);
         if (kLengthBits[k]) bw.put(v - kLengthBase[k], kLengthBits[k]);
@@ -270,15 +266,11 @@ class Rar20Encoder::Writer {
   uint32_t mainCode_[kMainSymbols], distCode_[kDistanceSymbols], lenCode_[kLengthSymbols];
 };
 
-namespace {
-
-struct SymbolCounts {
+struct Rar20Encoder::SymbolCounts {
   uint32_t main[kMainSymbols] = {};
   uint32_t distance[kDistanceSymbols] = {};
   uint32_t length[kLengthSymbols] = {};
 };
-
-}  // namespace
 
 // ---- the encoder ---------------------------------------------------------------------------
 
@@ -345,7 +337,7 @@ void Rar20Encoder::parseSegment(uint32_t begin, uint32_t end, const StreamState&
       bool seen = false;
       for (int q = 0; q < r; ++q) seen |= node.recent[q] == d;
       if (seen) continue;
-      uint32_t bonus = historyBonus(d);
+      uint32_t bonus = historyLengthBonus(d);
       // A history copy reaches 257 + bonus bytes; the repeat copies the last length, which a new
       // match may have made longer (up to 260), so the most recent distance is measured that far.
       uint32_t maxLen = std::min(avail, 257 + bonus);
@@ -374,7 +366,7 @@ void Rar20Encoder::parseSegment(uint32_t begin, uint32_t end, const StreamState&
     uint32_t covered = 2;
     for (uint32_t m = matchStart_[i]; m < matchStart_[i + 1]; ++m) {
       const Match& mt = matches_[m];
-      uint32_t bonus = matchBonus(mt.distance);
+      uint32_t bonus = matchLengthBonus(mt.distance);
       uint32_t minLen = std::max(covered + 1, 3 + bonus);
       uint32_t maxLen = std::min({mt.length, 258 + bonus, avail});
       if (minLen > maxLen) continue;
@@ -395,6 +387,79 @@ void Rar20Encoder::parseSegment(uint32_t begin, uint32_t end, const StreamState&
   std::reverse(tokens.begin(), tokens.end());
 }
 
+void Rar20Encoder::findSegmentMatches(uint32_t segBegin, uint32_t segEnd) {
+  const uint32_t n = segEnd - segBegin;
+  finder_->insertUpTo(segEnd);
+  matches_.clear();
+  matchStart_.assign(n + 1, 0);
+  pairDistance_.assign(n, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    matchStart_[i] = uint32_t(matches_.size());
+    uint32_t pos = segBegin + i;
+    finder_->find(pos, std::min(n - i, kMaxCopy), matches_);
+    if (n - i >= 2) pairDistance_[i] = uint16_t(finder_->nearestPair(pos));
+  }
+  matchStart_[n] = uint32_t(matches_.size());
+}
+
+Rar20Encoder::SymbolCounts Rar20Encoder::countSymbols(const std::vector<Token>& tokens) {
+  SymbolCounts counts;
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case kLiteral: counts.main[t.length]++; break;
+      case kRepeat: counts.main[kRepeatLast]++; break;
+      case kHistory:
+        counts.main[kFirstHistory + t.history]++;
+        counts.length[kLengthSlots.slot[t.length - 2 - historyLengthBonus(t.distance)]]++;
+        break;
+      case kShort: counts.main[kFirstShort + shortSlot(t.distance - 1)]++; break;
+      default:
+        counts.main[kFirstMatch + kLengthSlots.slot[t.length - 3 - matchLengthBonus(t.distance)]]++;
+        counts.distance[distanceSlot(t.distance - 1)]++;
+    }
+  }
+  counts.main[kTableSwitch]++;  // always codable, for the next block or a following solid entry
+  return counts;
+}
+
+// Keep the tables in force when re-sending them would cost more than it saves.
+bool Rar20Encoder::freshTablesPay(const SymbolCounts& counts, const StreamState& s, bool canReuse,
+                                  const uint8_t* lengths) {
+  // Bits the counted symbols take with the given code lengths; UINT64_MAX when one has no code.
+  auto symbolBits = [&counts](const uint8_t* mainLen, const uint8_t* distLen, const uint8_t* lenLen) -> uint64_t {
+    uint64_t bits = 0;
+    for (int i = 0; i < kMainSymbols; ++i) {
+      if (counts.main[i] && i != kTableSwitch) {
+        if (!mainLen[i]) return UINT64_MAX;
+        bits += uint64_t(counts.main[i]) * mainLen[i];
+      }
+    }
+    for (int i = 0; i < kDistanceSymbols; ++i) {
+      if (counts.distance[i]) {
+        if (!distLen[i]) return UINT64_MAX;
+        bits += uint64_t(counts.distance[i]) * distLen[i];
+      }
+    }
+    for (int i = 0; i < kLengthSymbols; ++i) {
+      if (counts.length[i]) {
+        if (!lenLen[i]) return UINT64_MAX;
+        bits += uint64_t(counts.length[i]) * lenLen[i];
+      }
+    }
+    return bits;
+  };
+  uint64_t reuse =
+      canReuse ? symbolBits(s.mainLengths, s.distanceLengths, s.lengthLengths) : UINT64_MAX;
+  if (reuse == UINT64_MAX) return true;
+  StreamState scratch = s;
+  BitWriter probe;
+  writeTableSwitch(probe, scratch);
+  writeTables(probe, scratch, false, 1, lengths, kLzTableSize);
+  uint64_t fresh = probe.bitCount() + symbolBits(lengths, lengths + kMainSymbols,
+                                                 lengths + kMainSymbols + kDistanceSymbols);
+  return fresh < reuse;
+}
+
 void Rar20Encoder::encodeLz(uint32_t begin, uint32_t end, bool switchFirst, StreamState& s, BitWriter& out) {
   Prices prices;
   if (s.haveTables && !s.audio) {
@@ -412,85 +477,20 @@ void Rar20Encoder::encodeLz(uint32_t begin, uint32_t end, bool switchFirst, Stre
 
   for (uint32_t segBegin = begin; segBegin < end;) {
     uint32_t segEnd = std::min(end, segBegin + kSegment);
-    const uint32_t n = segEnd - segBegin;
-    finder_->insertUpTo(segEnd);
-
-    // Search once; every pass reuses the candidates.
-    matches_.clear();
-    matchStart_.assign(n + 1, 0);
-    pairDistance_.assign(n, 0);
-    for (uint32_t i = 0; i < n; ++i) {
-      matchStart_[i] = uint32_t(matches_.size());
-      uint32_t pos = segBegin + i;
-      finder_->find(pos, std::min(n - i, kMaxCopy), matches_);
-      if (n - i >= 2) pairDistance_[i] = uint16_t(finder_->nearestPair(pos));
-    }
-    matchStart_[n] = uint32_t(matches_.size());
+    findSegmentMatches(segBegin, segEnd);
 
     SymbolCounts counts;
     uint8_t lengths[kLzTableSize];
     for (int pass = 0; pass < std::max(1, options_.passes); ++pass) {
       parseSegment(segBegin, segEnd, s, prices, tokens);
-      counts = SymbolCounts{};
-      for (const Token& t : tokens) {
-        switch (t.kind) {
-          case kLiteral: counts.main[t.length]++; break;
-          case kRepeat: counts.main[kRepeatLast]++; break;
-          case kHistory:
-            counts.main[kFirstHistory + t.history]++;
-            counts.length[kLengthSlots.slot[t.length - 2 - historyBonus(t.distance)]]++;
-            break;
-          case kShort: counts.main[kFirstShort + shortSlot(t.distance - 1)]++; break;
-          default:
-            counts.main[kFirstMatch + kLengthSlots.slot[t.length - 3 - matchBonus(t.distance)]]++;
-            counts.distance[distanceSlot(t.distance - 1)]++;
-        }
-      }
-      counts.main[kTableSwitch]++;  // always codable, for the next block or a following solid entry
+      counts = countSymbols(tokens);
       buildCodeLengths(counts.main, kMainSymbols, kMaxCodeLength, lengths);
       buildCodeLengths(counts.distance, kDistanceSymbols, kMaxCodeLength, lengths + kMainSymbols);
       buildCodeLengths(counts.length, kLengthSymbols, kMaxCodeLength, lengths + kMainSymbols + kDistanceSymbols);
       prices.fromLengths(lengths, lengths + kMainSymbols, lengths + kMainSymbols + kDistanceSymbols);
     }
 
-    // Keep the tables in force when re-sending them would cost more than it saves.
-    auto symbolBits = [&](const uint8_t* mainLen, const uint8_t* distLen, const uint8_t* lenLen) -> uint64_t {
-      uint64_t bits = 0;
-      for (int i = 0; i < kMainSymbols; ++i) {
-        if (counts.main[i] && i != kTableSwitch) {
-          if (!mainLen[i]) return UINT64_MAX;
-          bits += uint64_t(counts.main[i]) * mainLen[i];
-        }
-      }
-      for (int i = 0; i < kDistanceSymbols; ++i) {
-        if (counts.distance[i]) {
-          if (!distLen[i]) return UINT64_MAX;
-          bits += uint64_t(counts.distance[i]) * distLen[i];
-        }
-      }
-      for (int i = 0; i < kLengthSymbols; ++i) {
-        if (counts.length[i]) {
-          if (!lenLen[i]) return UINT64_MAX;
-          bits += uint64_t(counts.length[i]) * lenLen[i];
-        }
-      }
-      return bits;
-    };
-    bool send = mustSendTables;
-    if (!send) {
-      uint64_t reuse = canReuse ? symbolBits(s.mainLengths, s.distanceLengths, s.lengthLengths) : UINT64_MAX;
-      if (reuse == UINT64_MAX) {
-        send = true;
-      } else {
-        StreamState scratch = s;
-        BitWriter probe;
-        writeTableSwitch(probe, scratch);
-        writeTables(probe, scratch, false, 1, lengths, kLzTableSize);
-        uint64_t fresh = probe.bitCount() +
-                         symbolBits(lengths, lengths + kMainSymbols, lengths + kMainSymbols + kDistanceSymbols);
-        send = fresh < reuse;
-      }
-    }
+    const bool send = mustSendTables || freshTablesPay(counts, s, canReuse, lengths);
     if (send) {
       if (switchNext) writeTableSwitch(out, s);
       writeTables(out, s, false, 1, lengths, kLzTableSize);

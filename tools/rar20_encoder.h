@@ -57,12 +57,20 @@ class Rar20Encoder {
   struct Token;
   struct Prices;
   class Writer;
+  struct SymbolCounts;
 
   void encodeLz(uint32_t begin, uint32_t end, bool switchFirst, StreamState& s, class BitWriter& out);
   void encodeAudio(uint32_t begin, uint32_t end, bool switchFirst, int channels, StreamState& s,
                    class BitWriter& out);
   void parseSegment(uint32_t begin, uint32_t end, const StreamState& s, const Prices& prices,
                     std::vector<Token>& tokens);
+  // Runs the match finder over the segment once; every parse pass reuses its candidates.
+  void findSegmentMatches(uint32_t segBegin, uint32_t segEnd);
+  // How often the tokens use each main, distance and length symbol (the table switch once).
+  static SymbolCounts countSymbols(const std::vector<Token>& tokens);
+  // Whether sending the fresh tables `lengths` costs fewer bits than coding with those in force.
+  static bool freshTablesPay(const SymbolCounts& counts, const StreamState& s, bool canReuse,
+                             const uint8_t* lengths);
 
   EncoderOptions options_;
   std::vector<uint8_t> history_;  // everything the decoder's window has seen since the last reset

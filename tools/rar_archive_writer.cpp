@@ -3,7 +3,7 @@
 
 #include "archive/crc32.h"
 #include "archive/rar20_format.h"
-#include "tools/little_endian.h"
+#include "platform/little_endian.h"
 
 using namespace rar20;
 

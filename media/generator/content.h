@@ -11,7 +11,7 @@ struct StepContext {
   std::string fontDir;     // folder holding the DejaVu TrueType fonts
 };
 
-// The fifteen clock and counter glyphs, digit_0.JPG … digit_P.JPG (64 × 64 JPEG).
+// The fifteen clock and counter glyphs under the catalogue's names (64 × 64 JPEG).
 bool writeClockGlyphs(const StepContext& context);
 // The loading picture Loader.jpg (1024 × 768 JPEG).
 bool writeLoadingPicture(const StepContext& context);

@@ -10,6 +10,7 @@
 #include "media/generator/content.h"
 #include "media/generator/image.h"
 #include "media/generator/text.h"
+#include "media/media_catalog.h"
 
 namespace content {
 namespace {
@@ -22,17 +23,9 @@ constexpr float kGlowGain = 1.6f;
 const Color kCoreColor{0.90f, 1.00f, 0.91f};
 const Color kGlowColor{0.16f, 0.88f, 0.30f};
 
-struct GlyphFile {
-  const char* file;
-  const char* text;
-};
-
-const GlyphFile kGlyphs[] = {
-    {"digit_0.JPG", "0"}, {"digit_1.JPG", "1"}, {"digit_2.JPG", "2"}, {"digit_3.JPG", "3"},
-    {"digit_4.JPG", "4"}, {"digit_5.JPG", "5"}, {"digit_6.JPG", "6"}, {"digit_7.JPG", "7"},
-    {"digit_8.JPG", "8"}, {"digit_9.JPG", "9"}, {"digit_ddot.JPG", ":"}, {"digit_dot.JPG", "."},
-    {"digit_A.JPG", "A"}, {"digit_M.JPG", "M"}, {"digit_P.JPG", "P"},
-};
+// The character each glyph shows, by glyph index (the file names are the catalogue's).
+const char* const kGlyphTexts[overlayGlyphCount] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                                    "8", "9", ":", ".", "A", "M", "P"};
 
 // Fades the glow to nothing over the outer pixels of the cell.
 float borderFade(int x, int y) {
@@ -85,9 +78,10 @@ bool writeClockGlyphs(const StepContext& context) {
   float em = 64.0f * kDigitHeight / float(probe.mask.height);
   float baseline = kCell / 2.0f + kDigitHeight / 2.0f;
   bool ok = true;
-  for (const GlyphFile& g : kGlyphs) {
-    Image picture = glyphPicture(font.render(g.text, em), baseline);
-    ok = writeJpeg(context.outputDir + "/" + g.file, kCell, kCell, toRgb8(picture, 0, 0), 96) && ok;
+  for (int g = 0; g < overlayGlyphCount; ++g) {
+    Image picture = glyphPicture(font.render(kGlyphTexts[g], em), baseline);
+    ok = writeJpeg(context.outputDir + "/" + overlayGlyphFiles[g], kCell, kCell,
+                   toRgb8(picture, 0, 0), 96) && ok;
   }
   return ok;
 }

@@ -16,7 +16,7 @@ struct Step {
 };
 
 const Step kSteps[] = {
-    {"glyphs", content::writeClockGlyphs, "digit_0.JPG … digit_9.JPG, digit_ddot.JPG, digit_dot.JPG, digit_A/M/P.JPG"},
+    {"glyphs", content::writeClockGlyphs, "the fifteen overlay glyphs (JPEG)"},
     {"loader", content::writeLoadingPicture, "Loader.jpg"},
     {"pictures", content::writeWindowPictures, "preview.bmp, config.bmp, about.bmp"},
     {"icon", content::writeWindowIcon, "icon.bmp"},

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/little_endian.h"
+
 namespace d3dx8 {
 namespace {
 
@@ -26,9 +28,6 @@ Rgb expand565(uint32_t c) {
 uint32_t packArgb(int a, int r, int g, int b) {
   return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
-
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 // The four colours of a colour block. DXT1 blocks with c0 <= c1 have three colours and a
 // transparent black; DXT3 and DXT5 always use four colours.

@@ -7,11 +7,10 @@
 
 #include <cstdlib>
 
+#include "platform/little_endian.h"
+
 namespace d3dx8 {
 namespace {
-
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 constexpr size_t kFileHeaderSize = 14;
 

@@ -8,13 +8,10 @@
 #include <bit>
 
 #include "platform/d3dx8/dxt_blocks.h"
+#include "platform/little_endian.h"
 
 namespace d3dx8 {
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 constexpr size_t kHeaderEnd = 4 + 124;
 constexpr uint32_t kFlagMipCount = 0x20000;

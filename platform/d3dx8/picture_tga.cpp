@@ -3,11 +3,10 @@
 // sense and that the file holds every pixel it promises, since stb would read zeros past the end.
 // Colour-mapped TGAs are refused.
 #include "platform/d3dx8/picture.h"
+#include "platform/little_endian.h"
 
 namespace d3dx8 {
 namespace {
-
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
 constexpr size_t kHeaderSize = 18;
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/win32/win32_internal.h"
 
 namespace tw32 {
@@ -71,9 +72,6 @@ void applyCursorVisibility() {
 }
 
 // ---- BMP decoding ----
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 constexpr int64_t kMaxPixels = 16384LL * 16384LL;
 

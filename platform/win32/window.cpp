@@ -248,6 +248,69 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
   return cls.atom;
 }
 
+namespace {
+
+// The window's record before it has a surface: class, title, styles, relations and rectangles.
+// Child coordinates are relative to the parent's client area.
+std::unique_ptr<Window> newWindowRecord(const WindowClass& cls, DWORD exStyle, LPCSTR windowName,
+                                        DWORD style, int x, int y, int width, int height,
+                                        HWND parent, Window* ourParent) {
+  const bool child = (style & WS_CHILD) != 0;
+  auto w = std::make_unique<Window>();
+  w->className = cls.name;
+  w->title = windowName ? windowName : "";
+  w->proc = cls.info.lpfnWndProc;
+  w->classCursor = cls.info.hCursor;
+  w->style = style;
+  w->exStyle = exStyle;
+  w->thread = std::this_thread::get_id();
+  if (ourParent && child) w->parent = parent;
+  if (!child && ourParent) w->owner = parent;
+  w->windowRect = {x, y, x + width, y + height};
+  if (ourParent && child) {
+    RECT pc;
+    clientFromOuter(ourParent->style, ourParent->windowRect, &pc);
+    w->windowRect = {pc.left + x, pc.top + y, pc.left + x + width, pc.top + y + height};
+  }
+  RECT client;
+  clientFromOuter(style, w->windowRect, &client);
+  w->clientWidth = std::max<LONG>(0, client.right - client.left);
+  w->clientHeight = std::max<LONG>(0, client.bottom - client.top);
+  return w;
+}
+
+// Gives the window its surface: a child of the foreign X11 window `foreign` (which then sizes
+// it and handles its input), or an SDL window of its own.
+bool attachSurface(Window& w, unsigned long foreign, int x, int y, int width, int height) {
+  if (!foreign) return createSdlWindow(w);
+  const bool visible = (w.style & WS_VISIBLE) != 0;
+  if (!ensureVideo() || !createForeignChild(w, foreign, x, y, width, height, visible)) return false;
+  w.foreignParent = foreign;
+  w.inputFromHost = true;
+  w.windowRect = {x, y, x + width, y + height};
+  w.clientWidth = std::max(0, width);
+  w.clientHeight = std::max(0, height);
+  return true;
+}
+
+// WM_NCCREATE and WM_CREATE with the creation parameters; false when the window is gone after
+// them (refused, or destroyed by its own procedure).
+bool sendCreateMessages(HWND handle, const CREATESTRUCTA& cs) {
+  LPARAM csParam = reinterpret_cast<LPARAM>(&cs);
+  if (!SendMessageA(handle, WM_NCCREATE, 0, csParam)) {
+    if (Window* w = findWindow(handle)) releaseSdlWindow(*w);
+    eraseWindow(handle);
+    return false;
+  }
+  if (SendMessageA(handle, WM_CREATE, 0, csParam) == -1) {
+    DestroyWindow(handle);
+    return false;
+  }
+  return findWindow(handle) != nullptr;
+}
+
+}  // namespace
+
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
@@ -264,40 +327,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     foreign = runtimeOptions().hostWindow;
   }
 
-  auto w = std::make_unique<Window>();
-  w->className = cls->name;
-  w->title = windowName ? windowName : "";
-  w->proc = cls->info.lpfnWndProc;
-  w->classCursor = cls->info.hCursor;
-  w->style = style;
-  w->exStyle = exStyle;
-  w->thread = std::this_thread::get_id();
-  if (ourParent && child) w->parent = parent;
-  if (!child && ourParent) w->owner = parent;
   if (width == CW_USEDEFAULT) width = 640, height = 480;
   if (x == CW_USEDEFAULT) y = 0;
-  w->windowRect = {x, y, x + width, y + height};
-  if (ourParent && child) {
-    // Child coordinates are relative to the parent's client area.
-    RECT pc;
-    clientFromOuter(ourParent->style, ourParent->windowRect, &pc);
-    w->windowRect = {pc.left + x, pc.top + y, pc.left + x + width, pc.top + y + height};
-  }
-  RECT client;
-  clientFromOuter(style, w->windowRect, &client);
-  w->clientWidth = std::max<LONG>(0, client.right - client.left);
-  w->clientHeight = std::max<LONG>(0, client.bottom - client.top);
-
-  if (foreign) {
-    if (!ensureVideo() || !createForeignChild(*w, foreign, x, y, width, height, (style & WS_VISIBLE) != 0)) return nullptr;
-    w->foreignParent = foreign;
-    w->inputFromHost = true;
-    w->windowRect = {x, y, x + width, y + height};
-    w->clientWidth = std::max(0, width);
-    w->clientHeight = std::max(0, height);
-  } else if (!createSdlWindow(*w)) {
-    return nullptr;
-  }
+  auto w = newWindowRecord(*cls, exStyle, windowName, style, x, y, width, height, parent, ourParent);
+  if (!attachSurface(*w, foreign, x, y, width, height)) return nullptr;
   applyWindowIcon(*w, cls->info.hIcon);
 
   w->handle = reinterpret_cast<HWND>(gNextHandle);
@@ -322,18 +355,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   cs.lpszName = raw->title.c_str();
   cs.lpszClass = raw->className.c_str();
   cs.dwExStyle = exStyle;
-  LPARAM csParam = reinterpret_cast<LPARAM>(&cs);
-  if (!SendMessageA(handle, WM_NCCREATE, 0, csParam)) {
-    releaseSdlWindow(*raw);
-    eraseWindow(handle);
-    return nullptr;
-  }
-  if (SendMessageA(handle, WM_CREATE, 0, csParam) == -1) {
-    DestroyWindow(handle);
-    return nullptr;
-  }
+  if (!sendCreateMessages(handle, cs)) return nullptr;
   raw = findWindow(handle);
-  if (!raw) return nullptr;   // the procedure destroyed it while being created
   if (!raw->parent && !raw->foreignParent) registerTopLevel(*raw);
   if (style & WS_VISIBLE) showNow(*raw, true);
   return handle;

@@ -1,4 +1,4 @@
-// d3d8_shader_tokens.h — small builders of vs.1.1 function and declaration tokens for tests.
+// vertex_shader_builders.h — small builders of vs.1.1 function and declaration tokens for tests.
 #pragma once
 
 #include <initializer_list>
