@@ -85,11 +85,9 @@ bool SkyBox::read(const uint8_t* bytes, uint32_t size) {
 void SkyBox::loadTextures(MemoryFile& archive, const char* password, TextureManager& textures) {
   for (SkySet& set : sets_)
     for (int f = 0; f < skyFaceCount; ++f) {
-      uint8_t* bytes = nullptr;
-      uint32_t size = 0;
-      if (!fetchEntry(&bytes, &size, set.path[f], archive, password)) continue;
-      set.face[f] = textures.loadFromMemory(bytes, size, set.path[f], "", false);
-      std::free(bytes);
+      ArchiveEntry entry;
+      if (!fetchEntry(&entry, set.path[f], archive, password)) continue;
+      set.face[f] = textures.loadFromMemory(entry.data(), entry.size, set.path[f], "", false);
     }
 }
 

@@ -81,11 +81,9 @@ void Terrain::loadTextures(MemoryFile& archive, const char* password, TextureMan
     if (layer.name[0] == '\0') continue;
     char path[sizeof("Texture/Terra/") + terrainNameSize];
     std::snprintf(path, sizeof path, "%s%s", terrainTextureGroup, layer.name);
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    if (!fetchEntry(&bytes, &size, path, archive, password)) continue;
-    layer.texture = textures.loadFromMemory(bytes, size, layer.name, terrainTextureGroup, false);
-    std::free(bytes);
+    ArchiveEntry entry;
+    if (!fetchEntry(&entry, path, archive, password)) continue;
+    layer.texture = textures.loadFromMemory(entry.data(), entry.size, layer.name, terrainTextureGroup, false);
   }
 }
 

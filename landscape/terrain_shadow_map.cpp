@@ -106,9 +106,7 @@ void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, 
 }
 
 void TerrainShadowMap::loadPicture(MemoryFile& archive, const char* password, TextureManager& textures) {
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  if (!fetchEntry(&bytes, &size, shadowPicturePath, archive, password)) return;
-  picture = textures.loadFromMemory(bytes, size, shadowPictureName, shadowPictureGroup, false);
-  std::free(bytes);
+  ArchiveEntry entry;
+  if (!fetchEntry(&entry, shadowPicturePath, archive, password)) return;
+  picture = textures.loadFromMemory(entry.data(), entry.size, shadowPictureName, shadowPictureGroup, false);
 }
