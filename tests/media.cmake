@@ -10,6 +10,13 @@ if(TARGET tarnwick3d-content AND COMMAND tarnwick_add_media_resources)
     TARNWICK_FONT_DIR="${TARNWICK_FONT_DIR}")
   add_dependencies(media_generator_test tarnwick3d-content)
 
+  # The world plan and its derived files, compiled here with the tests' flags (sanitized in the
+  # check build; the generator itself runs optimised without sanitizers).
+  find_package(PNG REQUIRED)
+  tarnwick_add_test(media_world_test SOURCES media_world_test.cpp ${TARNWICK_WORLD_SOURCES}
+    LIBS JPEG::JPEG PNG::PNG)
+  target_compile_options(media_world_test PRIVATE -O1)
+
   tarnwick_add_test(media_resources_test SOURCES media_resources_test.cpp media_test_support.cpp
     LIBS tw_archive tw_platform_win32 JPEG::JPEG)
   target_compile_definitions(media_resources_test PRIVATE

@@ -19,7 +19,16 @@ bool writeLoadingPicture(const StepContext& context);
 bool writeWindowPictures(const StepContext& context);
 // The window icon, icon.bmp (48 × 48, 32-bit BMP with alpha).
 bool writeWindowIcon(const StepContext& context);
-// readme.txt of the scene archive.
-bool writeSceneReadme(const StepContext& context);
+// The valley, from the world plan: Cam_Tracks.evd (every route checked first; a route that
+// fails stops the step with a message naming it), Land.eld, the ground layer textures with
+// Black.bmp, SkyBox.esb with its six faces, and the baked Shadow.jpg.
+bool writeValleyTracks(const StepContext& context);
+bool writeValleyTerrain(const StepContext& context);
+bool writeGroundTextures(const StepContext& context);
+bool writeSkyBox(const StepContext& context);
+bool writeShadowPicture(const StepContext& context);
+// PNG previews of the valley for people (not part of the build): a top-down render of the
+// terrain with its layers and shadows, the plan drawn over it, and the sky faces.
+bool writeWorldPreviews(const StepContext& context);
 
 }  // namespace content

@@ -2,6 +2,7 @@
 #include "media/generator/image.h"
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,8 @@ bool finish(FILE* f, const std::string& path) {
   return ok;
 }
 
+}  // namespace
+
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = openForWrite(path);
   if (!f) return false;
@@ -196,7 +199,26 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return finish(f, path);
 }
 
-}  // namespace
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  FILE* f = openForWrite(path);
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    std::fprintf(stderr, "tarnwick3d-content: error writing %s\n", path.c_str());
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return finish(f, path);
+}
 
 bool writeJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, int quality) {
   FILE* f = openForWrite(path);

@@ -66,5 +66,8 @@ bool writeBmp24(const std::string& path, int width, int height, const std::vecto
 // 32-bit BMP with alpha (BITMAPV5 header, bit-field masks), bottom-up.
 bool writeBmp32(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 bool writeText(const std::string& path, const std::string& text);
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// 8-bit RGB PNG (previews for people; the scene's pictures are JPEG, TGA and BMP).
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 
 }  // namespace content

@@ -20,7 +20,12 @@ const Step kSteps[] = {
     {"loader", content::writeLoadingPicture, "Loader.jpg"},
     {"pictures", content::writeWindowPictures, "preview.bmp, config.bmp, about.bmp"},
     {"icon", content::writeWindowIcon, "icon.bmp"},
-    {"scene-readme", content::writeSceneReadme, "readme.txt"},
+    {"tracks", content::writeValleyTracks, "Cam_Tracks.evd"},
+    {"terrain", content::writeValleyTerrain, "Land.eld"},
+    {"ground", content::writeGroundTextures, "meadow.jpg, earth.jpg, rock.jpg, bank.jpg, riverbed.jpg, Black.bmp"},
+    {"sky", content::writeSkyBox, "SkyBox.esb, evening_bk/ft/rt/lf/up/dn.jpg"},
+    {"shadow", content::writeShadowPicture, "Shadow.jpg"},
+    {"previews", content::writeWorldPreviews, "PNG previews of the valley (not part of the build)"},
 };
 
 int usage(FILE* to) {

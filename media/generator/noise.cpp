@@ -73,4 +73,56 @@ float fbm(float x, float y, int octaves, float gain, uint32_t seed) {
   return sum / total;
 }
 
+namespace {
+
+int wrap(int i, int n) { return ((i % n) + n) % n; }
+
+}  // namespace
+
+float tileNoise(float u, float v, int cells, uint32_t seed) {
+  float x = u * cells, y = v * cells;
+  float fx = std::floor(x), fy = std::floor(y);
+  int ix = int(fx), iy = int(fy);
+  float tx = fade(x - fx), ty = fade(y - fy);
+  auto at = [&](int i, int j) { return lattice(wrap(i, cells), wrap(j, cells), seed); };
+  float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
+  float top = a + (b - a) * tx, bottom = c + (d - c) * tx;
+  return top + (bottom - top) * ty;
+}
+
+float tileFbm(float u, float v, int cells, int octaves, float gain, uint32_t seed) {
+  float sum = 0, amplitude = 1, total = 0;
+  for (int i = 0; i < octaves; ++i) {
+    // Shifting an octave moves its features apart from the others and keeps the one-tile period.
+    sum += amplitude * tileNoise(u + float(i) * 0.37f, v + float(i) * 0.61f, cells, seed + uint32_t(i) * 101u);
+    total += amplitude;
+    amplitude *= gain;
+    cells *= 2;
+  }
+  return sum / total;
+}
+
+Cellular tileCellular(float u, float v, int cells, uint32_t seed) {
+  float x = u * cells, y = v * cells;
+  int ix = int(std::floor(x)), iy = int(std::floor(y));
+  Cellular out{1e9f, 1e9f, 0};
+  for (int dj = -1; dj <= 1; ++dj)
+    for (int di = -1; di <= 1; ++di) {
+      int cx = ix + di, cy = iy + dj;
+      uint32_t wx = uint32_t(wrap(cx, cells)), wy = uint32_t(wrap(cy, cells));
+      float px = cx + hashUnit(wx, wy, 1, seed), py = cy + hashUnit(wx, wy, 2, seed);
+      float d = std::hypot(px - x, py - y);
+      if (d < out.f1) {
+        out.f2 = out.f1;
+        out.f1 = d;
+        out.id = hash32(wx, wy, 3, seed);
+      } else if (d < out.f2) {
+        out.f2 = d;
+      }
+    }
+  out.f1 /= float(cells);
+  out.f2 /= float(cells);
+  return out;
+}
+
 }  // namespace content

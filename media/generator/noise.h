@@ -33,4 +33,17 @@ float valueNoise(float x, float y, uint32_t seed);
 float fbm(float x, int octaves, float gain, uint32_t seed);
 float fbm(float x, float y, int octaves, float gain, uint32_t seed);
 
+// Tileable noise on the unit square: u, v in tile units (one tile = 0 … 1), repeating every whole
+// tile. `cells` lattice cells across the tile; octaves double the cells (so they stay periodic).
+float tileNoise(float u, float v, int cells, uint32_t seed);
+float tileFbm(float u, float v, int cells, int octaves, float gain, uint32_t seed);
+
+// Tileable cellular noise: distances (in tile units) from (u, v) to the nearest and second
+// nearest of one feature point per cell of a cells × cells lattice; `id` identifies the nearest.
+struct Cellular {
+  float f1 = 0, f2 = 0;
+  uint32_t id = 0;
+};
+Cellular tileCellular(float u, float v, int cells, uint32_t seed);
+
 }  // namespace content

@@ -1,0 +1,156 @@
+// world_plan.h — the one plan of the valley that every generated data file is derived from: the
+// height field, the ground layers, the river courses, the cottage and bridge sites, the paths,
+// the woods and meadows, the creatures' flight paths and the objects that cast baked shadows.
+//
+// Frame: y up, x west → east, z south → north; the terrain spans x, z ∈ [−1250, 1250] as a 40 × 40
+// grid whose row 0 is the north edge. Steps that write files read the plan; they never re-derive
+// where things are. Later content (river file, scene map, grass) adds to the plan here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "media/generator/height_field.h"
+
+namespace world {
+
+inline constexpr float kExtent = 2500.0f;          // terrain width and depth, world units
+inline constexpr float kHalfExtent = kExtent / 2;
+inline constexpr int kGridPoints = 40;             // terrain grid points per row and per column
+inline constexpr float kCell = kExtent / float(kGridPoints - 1);
+inline constexpr float kSunAzimuth = 225.0f;       // degrees, 0 along +x, 90 along +z
+inline constexpr float kSunElevation = 20.0f;      // degrees above the horizon
+inline constexpr float kGrassHeight = 34.0f;       // a grass tuft, the least clearance of an eye
+
+// Unit vector from the ground towards the sun.
+Vec3 sunDirection();
+
+// Ground layers of the terrain file, in file order (layer numbers 1 … 5; 0 is the black base).
+enum class Ground { meadow = 1, earth, rock, bank, bed };
+inline constexpr int kGroundLayers = 5;
+// Texture file name of a layer under "Texture\Terra\", and of the black base layer 0.
+const char* groundTextureName(Ground ground);
+inline constexpr const char* kBlackLayerName = "Black.bmp";
+
+// A river course: its centre line from upstream to downstream, sampled every few units, with the
+// water's width and surface height at each sample.
+struct CoursePoint {
+  float x = 0, z = 0;
+  float width = 0;   // water surface width
+  float level = 0;   // water surface height
+};
+
+struct RiverCourse {
+  std::string name;
+  std::vector<CoursePoint> points;
+  float depth = 0;   // bed below the surface at the centre line
+
+  struct Nearest {
+    float distance = 1e9f;   // from the centre line
+    float width = 0, level = 0;
+    float along = 0;         // arc length from the first point
+    Vec2 tangent;            // unit, downstream
+  };
+  Nearest nearest(float x, float z) const;
+  float length() const;
+};
+
+// A placed thing the eye must keep out of: an upright box turned by `yaw` degrees about y.
+struct Site {
+  std::string name;
+  Vec3 centre;        // centre of the box
+  Vec3 halfSize;      // half extents along the box's own x, y, z before turning
+  float yaw = 0;      // degrees, turning the box's +x towards +z
+  bool contains(Vec3 p, float margin) const;
+};
+
+// A shape that casts a baked shadow (trees, the cottage): boxes turned about y, ellipsoids
+// (crowns, letting `transmittance` of the light through) and upright cylinders (trunks).
+struct Occluder {
+  enum class Shape { box, ellipsoid, cylinder };
+  Shape shape = Shape::box;
+  Vec3 centre;
+  Vec3 halfSize;          // cylinder: x = radius, y = half height
+  float yaw = 0;          // boxes only, degrees
+  float transmittance = 0;
+};
+
+// A closed flight path of animated creatures: key points in flight order (the last joins the
+// first), flown at a constant speed (world units per 0.1 s).
+struct CreaturePath {
+  std::string name;
+  std::vector<Vec3> loop;
+  float speed = 0;
+  float clearance = 0;   // least height above the ground or the water along the whole path
+};
+
+// A footpath: a centre polyline and its half width.
+struct Path {
+  std::vector<Vec2> points;
+  float halfWidth = 0;
+  float distance(float x, float z) const;
+};
+
+class WorldPlan {
+ public:
+  // The valley, built once per process (a fraction of a second); every call returns the same plan.
+  static const WorldPlan& valley();
+
+  // Fine height field (513 × 513 over the terrain), eroded, with rivers, paths and yard carved.
+  const HeightField& fine() const { return fine_; }
+  float groundAt(float x, float z) const { return fine_.sample(x, z); }
+
+  // The 40 × 40 terrain grid as the terrain file stores it: positions on the nominal grid.
+  Vec3 gridPoint(int col, int row) const;
+  Ground gridLayer(int col, int row) const;
+  // Ground height of the drawn terrain mesh under (x, z): the triangle the terrain splits each
+  // cell into (checkerboard diagonals), off the grid clamped to the edge.
+  float meshHeightAt(float x, float z) const;
+  // The higher of the drawn mesh and the fine field: what an eye or a creature must clear.
+  float surfaceAt(float x, float z) const;
+  // Water surface height over (x, z), or a very low value where no river runs.
+  float waterAt(float x, float z) const;
+
+  const std::vector<RiverCourse>& rivers() const { return rivers_; }   // main river first
+  const Site& cottage() const { return cottage_; }
+  Vec3 chimneyTop() const { return {-357, 199, -468}; }
+  float cottageGround() const { return cottageGround_; }
+  const Site& bridge() const { return bridge_; }
+  // The old broad-leaved tree on the east meadow that routes look at (its trunk keeps eyes out).
+  const Site& bigTree() const { return bigTree_; }
+  const std::vector<Path>& paths() const { return paths_; }
+  // Boxes the camera must not enter.
+  std::vector<const Site*> keepOut() const { return {&cottage_, &bridge_, &bigTree_}; }
+
+  // 0 … 1: how densely trees stand here (hills, away from water, paths and the yard).
+  float woodDensity(float x, float z) const;
+  // True on open meadow: meadow ground, not water, bank, path, yard, rock or wood.
+  bool isMeadow(float x, float z) const;
+
+  const std::vector<CreaturePath>& creaturePaths() const { return creatures_; }
+
+  // Objects that darken the baked shadow picture. Empty until the scene map places trees and
+  // the cottage; those placements add their proxies here so the bake and the map agree.
+  const std::vector<Occluder>& occluders() const { return occluders_; }
+
+ private:
+  WorldPlan();
+  void layRivers();
+  void laySites();
+  float valleyShape(float x, float z) const;
+  void shapeTerrain();
+  void paintLayers();
+  void planCreatures();
+
+  HeightField fine_;
+  std::vector<float> gridY_;
+  std::vector<Ground> gridLayer_;
+  std::vector<RiverCourse> rivers_;
+  Site cottage_, bridge_, bigTree_;
+  float cottageGround_ = 0;
+  std::vector<Path> paths_;
+  std::vector<CreaturePath> creatures_;
+  std::vector<Occluder> occluders_;
+};
+
+}  // namespace world

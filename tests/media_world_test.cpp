@@ -1,0 +1,310 @@
+// media_world_test.cpp — the content generator's world plan and what it derives: the route check
+// (routes into a hill, out of the terrain, into the cottage or looking past the rim are refused),
+// the terrain file's layout and layer map, the baked shadow's direction and placement on the
+// picture, the sky faces' geometry and the sky-box and camera-tracks files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/generator/land_file.h"
+#include "media/generator/route_check.h"
+#include "media/generator/shadow_bake.h"
+#include "media/generator/sky.h"
+#include "media/generator/tracks.h"
+#include "media/generator/world_plan.h"
+
+using namespace world;
+
+namespace {
+
+// A straight one-segment track from `a` to `b` (control points on the line), at `speed`.
+Track straight(const std::string& name, Vec3 a, Vec3 b, std::optional<Vec3> lookAt = std::nullopt) {
+  Track t;
+  t.name = name;
+  for (int k = 0; k < 4; ++k) {
+    TrackKey key;
+    key.point = a + (b - a) * (k / 3.0f);
+    key.speed = k % 3 == 0 ? 8.0f : 0.0f;
+    if (k == 0) key.lookAt = lookAt;
+    t.keys.push_back(key);
+  }
+  return t;
+}
+
+Vec3 above(float x, float z, float height) { return {x, WorldPlan::valley().surfaceAt(x, z) + height, z}; }
+
+TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheRim) {
+  const WorldPlan& plan = WorldPlan::valley();
+  Vec3 cottage = plan.cottage().centre;
+  Vec3 start = above(200, -300, 85);
+  float rim = plan.surfaceAt(1050, 0);
+  struct Case {
+    const char* label;
+    Track track;
+    const char* says;
+  };
+  const Case cases[] = {
+      // Level flight from the meadow east into the south-east hill.
+      {"into a hill", straight("into a hill", start, {900, start.y, -300}), "above the ground"},
+      {"off the terrain", straight("off the terrain", above(600, 0, 85), above(1240, 0, 400)), "edge"},
+      {"through the cottage", straight("through the cottage", {cottage.x - 400, cottage.y, cottage.z},
+                                       {cottage.x + 300, cottage.y, cottage.z}),
+       "inside the cottage"},
+      // High over the east rim, looking down and out beyond it.
+      {"past the rim", straight("past the rim", {1050, rim + 400, 0}, {1050, rim + 400, 60}, Vec3{3000, rim, 0}),
+       "looks out past the rim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::optional<RouteProblem> problem = checkCameraRoute(plan, c.track);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->message.find(c.says), std::string::npos) << problem->message;
+    EXPECT_NE(problem->message.find("'" + std::string(c.label) + "'"), std::string::npos) << problem->message;
+    EXPECT_NE(problem->message.find("segment 0, at ("), std::string::npos) << problem->message;
+  }
+  // The same meadow flight kept over the ground passes.
+  std::optional<RouteProblem> none = checkCameraRoute(plan, straight("over the meadow", start, above(450, -480, 85)));
+  EXPECT_FALSE(none.has_value()) << none->message;
+}
+
+TEST(RouteCheck, CreaturePathsClearTheGroundByTheirOwnMargin) {
+  const WorldPlan& plan = WorldPlan::valley();
+  Track low = loopThrough("low", {above(0, -600, 5), above(200, -650, 5), above(100, -800, 5)}, 4);
+  Track clear = loopThrough("clear", {above(0, -600, 60), above(200, -650, 60), above(100, -800, 60)}, 4);
+  EXPECT_TRUE(checkCreaturePath(plan, low, 12).has_value());
+  EXPECT_FALSE(checkCreaturePath(plan, clear, 12).has_value());
+}
+
+TEST(Follower, WalksTheCurveByArcLengthWaitsItsPausesAndEndsTheLapOnce) {
+  Track t = straight("line", {0, 100, 0}, {300, 100, 0});
+  t.keys[0].pause = 3;
+  t.keys[3].speed = 8;
+  Follower f(t, true, 0.125f);
+  f.advance(2);   // still waiting
+  EXPECT_FLOAT_EQ(f.position.x, 0);
+  f.advance(2);   // one unit of the pause left: one unit of travel at 8 per unit
+  EXPECT_NEAR(f.position.x, 8, 0.05);
+  int steps = 0;
+  while (!f.lapDone && steps < 1000) f.advance(1), ++steps;
+  EXPECT_EQ(steps, 37);   // 300 units at 8 per unit, from 8 travelled
+  EXPECT_EQ(f.segment, 0);
+}
+
+TEST(LandFile, HoldsTheNamedLayersAndEveryGridPointInOrder) {
+  const WorldPlan& plan = WorldPlan::valley();
+  std::vector<uint8_t> file = encodeLandFile(plan);
+  auto i32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  auto f32 = [&](size_t at) {
+    float v;
+    std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  ASSERT_EQ(i32(0), 5);
+  size_t at = 4;
+  const char* names[] = {"meadow.jpg", "earth.jpg", "rock.jpg", "bank.jpg", "riverbed.jpg"};
+  for (const char* name : names) {
+    EXPECT_STREQ(reinterpret_cast<const char*>(&file[at]), name);
+    at += std::strlen(name) + 1;
+  }
+  EXPECT_EQ(f32(at), 2500.0f);
+  EXPECT_EQ(f32(at + 4), 2500.0f);
+  EXPECT_EQ(i32(at + 8), 40);
+  EXPECT_EQ(i32(at + 12), 40);
+  at += 16;
+  ASSERT_EQ(file.size(), at + 16 * 40 * 40);
+  // Row 0 is the north edge, columns run east; every point on its nominal grid place.
+  for (int row = 0; row < 40; ++row)
+    for (int col = 0; col < 40; ++col) {
+      size_t p = at + 16 * size_t(row * 40 + col);
+      EXPECT_GE(i32(p), 1);
+      EXPECT_LE(i32(p), 5);
+      EXPECT_NEAR(f32(p + 4), -1250 + col * 2500.0f / 39, 1e-3);
+      EXPECT_NEAR(f32(p + 12), 1250 - row * 2500.0f / 39, 1e-3);
+      EXPECT_EQ(f32(p + 8), plan.gridPoint(col, row).y);
+    }
+}
+
+TEST(LayerMap, RiverBedLiesUnderEveryCourseBelowTheWaterAndNowhereElse) {
+  const WorldPlan& plan = WorldPlan::valley();
+  auto nearestPoint = [](float x, float z) {
+    return std::pair<int, int>{int(std::lround((x + 1250) / kCell)), int(std::lround((1250 - z) / kCell))};
+  };
+  for (const RiverCourse& course : plan.rivers())
+    for (const CoursePoint& p : course.points) {
+      if (std::fabs(p.x) > 1250 || std::fabs(p.z) > 1250) continue;
+      auto [col, row] = nearestPoint(p.x, p.z);
+      SCOPED_TRACE(course.name + " at " + std::to_string(p.x) + ", " + std::to_string(p.z));
+      EXPECT_EQ(plan.gridLayer(col, row), Ground::bed);
+      EXPECT_LT(plan.gridPoint(col, row).y, p.level);
+    }
+  int bed = 0;
+  for (int row = 0; row < 40; ++row)
+    for (int col = 0; col < 40; ++col) {
+      Vec3 g = plan.gridPoint(col, row);
+      bool nearWater = false;
+      for (const RiverCourse& course : plan.rivers()) {
+        RiverCourse::Nearest n = course.nearest(g.x, g.z);
+        nearWater = nearWater || n.distance < n.width * 0.5f + 20;
+      }
+      if (plan.gridLayer(col, row) != Ground::bed) continue;
+      ++bed;
+      EXPECT_TRUE(nearWater) << col << "," << row;
+    }
+  EXPECT_GT(bed, 40);
+  // The cottage stands in its earthen yard, on level ground.
+  auto [col, row] = nearestPoint(plan.cottage().centre.x, plan.cottage().centre.z);
+  EXPECT_EQ(plan.gridLayer(col, row), Ground::earth);
+  EXPECT_NEAR(plan.groundAt(plan.chimneyTop().x, plan.chimneyTop().z), plan.cottageGround(), 0.5);
+}
+
+TEST(LayerMap, MeshHeightFollowsTheTerrainsCheckerboardSplit) {
+  const WorldPlan& plan = WorldPlan::valley();
+  // At grid points the mesh is the point; along a cell's drawn diagonal it is the average of its
+  // ends (cell (0, 0) is split (0,0)–(1,1), cell (1, 0) the other way).
+  for (int row = 0; row < 39; row += 7)
+    for (int col = 0; col < 39; col += 5) {
+      Vec3 a = plan.gridPoint(col, row);
+      EXPECT_NEAR(plan.meshHeightAt(a.x + 0.001f, a.z - 0.001f), a.y, 0.01) << col << "," << row;
+      bool even = (col + row) % 2 == 0;
+      Vec3 p = even ? plan.gridPoint(col, row) : plan.gridPoint(col, row + 1);
+      Vec3 q = even ? plan.gridPoint(col + 1, row + 1) : plan.gridPoint(col + 1, row);
+      EXPECT_NEAR(plan.meshHeightAt((p.x + q.x) / 2, (p.z + q.z) / 2), (p.y + q.y) / 2, 0.01) << col << "," << row;
+    }
+}
+
+TEST(ShadowPicture, LiesOnTheTerrainAsTheShadowMapLaysIt) {
+  EXPECT_FLOAT_EQ(shadowPictureX(1.0f / 2048), -1250);   // first column of points at the inset
+  EXPECT_FLOAT_EQ(shadowPictureZ(1.0f / 2048), 1250);    // first row: the north edge
+  EXPECT_NEAR(shadowPictureX(10.0f / 40), -1250 + 10 * kCell, 1e-3);
+  EXPECT_NEAR(shadowPictureZ(39.0f / 40), -1250, 1e-3);  // the last row at v = 0.975
+}
+
+// Darkness of the baked picture round (x, z) on the world: mean of red, green, blue.
+float brightness(const content::Image& image, float x, float z) {
+  float u = (x + 1250) / (40 * kCell), v = (1250 - z) / (40 * kCell);
+  content::Color c = image.get(int(u * image.width), int(v * image.height));
+  return (c.r + c.g + c.b) / 3;
+}
+
+TEST(ShadowPicture, HillsAndOccludersCastTheirShadowsToTheNorthEast) {
+  HeightField flat(65, kExtent);
+  HeightField bump = flat;
+  for (int j = 30; j <= 34; ++j)
+    for (int i = 30; i <= 34; ++i) bump.at(i, j) = 150;   // a block 150 high round the middle
+  Occluder box{Occluder::Shape::box, {0, 100, 0}, {60, 100, 60}, 0, 0};
+  struct Case {
+    const char* label;
+    const HeightField& field;
+    std::vector<Occluder> occluders;
+  };
+  const Case cases[] = {{"hill", bump, {}}, {"box", flat, {box}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    content::Image picture = bakeShadowPicture(c.field, c.occluders, {256, 1});
+    // 200 units beyond the object along the sun's line, then the same the other way.
+    float northEast = brightness(picture, 240, 240), southWest = brightness(picture, -240, -240);
+    float northWest = brightness(picture, -240, 240), southEast = brightness(picture, 240, -240);
+    EXPECT_LT(northEast, 0.8f);
+    EXPECT_GT(southWest, 0.9f);
+    EXPECT_GT(northWest, 0.9f);
+    EXPECT_GT(southEast, 0.9f);
+  }
+}
+
+TEST(SkyBox, FacesCoverTheBoxAndNeighboursMeetAtTheirEdges) {
+  // The inset corners of each face are the box's corners, and every direction is taken at a
+  // texel's centre: adjacent faces share the edge's directions exactly.
+  Vec3 c = skyFaceDirection(0, 0.0025f, 0.0025f);
+  EXPECT_FLOAT_EQ(c.x, 1000);
+  EXPECT_FLOAT_EQ(c.y, 750);
+  EXPECT_FLOAT_EQ(c.z, 1000);
+  for (float t : {0.1f, 0.5f, 0.9f}) {
+    Vec3 north = skyFaceDirection(0, 0.0025f, t), east = skyFaceDirection(3, 0.9975f, t);
+    EXPECT_NEAR(north.x, east.x, 1e-2);
+    EXPECT_NEAR(north.y, east.y, 1e-2);
+    EXPECT_NEAR(north.z, east.z, 1e-2);
+    Vec3 up = skyFaceDirection(4, t, 0.0025f), west = skyFaceDirection(2, 1 - t, 0.0025f);
+    EXPECT_NEAR(up.x, west.x, 1e-2);
+    EXPECT_NEAR(up.y, west.y, 1e-2);
+    EXPECT_NEAR(up.z, west.z, 1e-2);
+  }
+  // Brightest towards the low sun in the south-west; deeper blue overhead than at the horizon.
+  content::Color towardSun = skyColour({-0.7f, 0.3f, -0.7f}), away = skyColour({0.7f, 0.3f, 0.7f});
+  content::Color zenith = skyColour({0, 1, 0}), horizon = skyColour({0.7f, 0.02f, 0.7f});
+  EXPECT_GT(towardSun.r + towardSun.g + towardSun.b, away.r + away.g + away.b);
+  EXPECT_GT(zenith.b - zenith.r, horizon.b - horizon.r);
+  EXPECT_GT(zenith.b, zenith.r);
+}
+
+TEST(SkyBoxFile, NamesOneSetOfSixFacesInFaceOrder) {
+  std::vector<uint8_t> file = encodeSkyBoxFile();
+  int32_t sets;
+  std::memcpy(&sets, file.data(), 4);
+  EXPECT_EQ(sets, 1);
+  size_t at = 4;
+  for (const char* suffix : {"_bk.jpg", "_ft.jpg", "_rt.jpg", "_lf.jpg", "_up.jpg", "_dn.jpg"}) {
+    std::string path(reinterpret_cast<const char*>(&file[at]));
+    EXPECT_EQ(path.rfind("Texture/SkyBox/", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - 7), suffix);
+    at += path.size() + 1;
+  }
+  EXPECT_EQ(at, file.size());
+}
+
+TEST(TrackFile, LaysOutFlagsKeysAndLookAtPointsByteForByte) {
+  Track t = straight("t", {1, 2, 3}, {4, 5, 6}, Vec3{7, 8, 9});
+  t.marked = true;
+  t.keys[0].pause = 2.5f;
+  std::vector<uint8_t> file = encodeTrackFile({t, loopThrough("loop", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, 3.75f)});
+  auto f32 = [&](size_t at) {
+    float v;
+    std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  EXPECT_EQ(file[0], 2);
+  EXPECT_EQ(file[4] | file[5] << 8, 4);   // key count, then two skipped bytes
+  EXPECT_EQ(file[8], 1);                  // marked
+  EXPECT_EQ(file[9], 0);                  // offered to the camera
+  EXPECT_EQ(file[10], 0);                 // not stationary
+  EXPECT_EQ(f32(11), 1.0f);
+  EXPECT_EQ(file[23], 1);                 // first key has a look-at point
+  EXPECT_EQ(f32(24), 7.0f);
+  EXPECT_EQ(f32(36), 8.0f);               // speed
+  EXPECT_EQ(f32(40), 2.5f);               // pause
+  EXPECT_EQ(file[44 + 12], 0);            // second key: none, so 21 bytes
+  size_t second = 4 + 7 + 33 + 3 * 21;
+  EXPECT_EQ(file[second] | file[second + 1] << 8, 10);   // closed loop of three anchors
+  EXPECT_EQ(file[second + 4], 1);
+  EXPECT_EQ(file[second + 5], 1);   // a creature path is never a camera shot
+  EXPECT_EQ(file.size(), second + 7 + 10 * 21);
+}
+
+TEST(ValleyTracks, NineteenCameraRoutesWithLookAtsThenTheCreaturePaths) {
+  const WorldPlan& plan = WorldPlan::valley();
+  std::vector<Track> tracks = valleyTracks(plan);
+  std::vector<Track> routes = cameraRoutes(plan);
+  ASSERT_EQ(routes.size(), 19u);
+  ASSERT_EQ(tracks.size(), routes.size() + plan.creaturePaths().size());
+  int lookAts = 0;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const Track& t = tracks[i];
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.keys.size() % 3, 1u);
+    EXPECT_EQ(t.notCamera, i >= routes.size());
+    for (size_t k = 0; k < t.keys.size(); ++k) {
+      if (k % 3) EXPECT_FALSE(t.keys[k].lookAt.has_value());   // control keys carry nothing
+      if (k % 3 == 0 && t.keys[k].lookAt) ++lookAts;
+    }
+  }
+  EXPECT_GT(lookAts, 30);
+  EXPECT_EQ(creatureTrackIndex(plan, 0), 19);
+}
+
+}  // namespace
