@@ -1,5 +1,9 @@
-// landscape_saver.cpp — the landscape screensaver's constants and extra option.
+// landscape_saver.cpp — the landscape screensaver's constants, extra option and scene hooks.
 #include "shell/landscape_saver.h"
+
+#include <ctime>
+
+#include "platform/runtime.h"
 
 const char* const useMoreGrassValue = "UseMoreGrass";
 
@@ -14,3 +18,21 @@ void LandscapeSaver::initConstants() {
 void LandscapeSaver::readExtraSettings() { readSettingsFlag(useMoreGrassValue, useMoreGrass); }
 void LandscapeSaver::writeExtraSettings() { writeSettingsFlag(useMoreGrassValue, useMoreGrass); }
 void LandscapeSaver::resetExtraSettings() { useMoreGrass = 1; }
+
+void LandscapeSaver::initDeviceObjects(IDirect3DDevice8* device) { scene_.initDeviceObjects(device); }
+HRESULT LandscapeSaver::loadScene(IDirect3DDevice8* device) { return scene_.loadScene(device); }
+void LandscapeSaver::frameMove(IDirect3DDevice8* device, float elapsedMs) { scene_.frameMove(device, elapsedMs); }
+void LandscapeSaver::render(IDirect3DDevice8* device) { scene_.render(device); }
+
+void LandscapeSaver::restartFrameClock() { frameClock.lastFrameTime = static_cast<float>(timeGetTime()); }
+
+// The seed is the calendar time in whole seconds, or --seed for a repeatable run.
+SceneOptions LandscapeSaver::sceneOptions() {
+  SceneOptions options;
+  const RuntimeOptions& run = runtimeOptions();
+  options.seed = run.hasSeed ? run.seed : static_cast<uint32_t>(std::time(nullptr));
+  options.targetFormat = graphics.deviceList.selectedFormat;
+  options.depthFormat = graphics.deviceList.selectedDepthFormat;
+  options.moreGrass = useMoreGrass != 0;
+  return options;
+}

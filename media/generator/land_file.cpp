@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tools/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace world {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "media/generator/noise.h"
-#include "tools/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace world {
 namespace {

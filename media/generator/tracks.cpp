@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace world {
 
