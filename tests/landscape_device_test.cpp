@@ -73,7 +73,7 @@ TEST_F(LandscapeDeviceTest, BlendedLayersAddUpToTheirTexturesAndTheShadowMultipl
   const Bytes land = eld.bytes();
   Terrain terrain;
   ASSERT_TRUE(terrain.load(device, land.data(), uint32_t(land.size())));
-  PictureArchive archive(std::vector<std::pair<std::string, Bytes>>{
+  PictureArchive archive = PictureArchive::of({
       {"Texture/Terra/Black.bmp", tinyTga(0, 0, 0)},
       {"Texture/Terra/red.tga", tinyTga(255, 0, 0)},
       {"Texture/Terra/green.tga", tinyTga(0, 255, 0)},

@@ -90,19 +90,27 @@ inline Bytes tinyTga(uint8_t r = 30, uint8_t g = 20, uint8_t b = 10) {
   return t;
 }
 
-// A stored archive of pictures; the MemoryFile points into `bytes`.
+// A stored archive of pictures; the MemoryFile points into `bytes` (moves keep that buffer).
 struct PictureArchive {
   Bytes bytes;
   MemoryFile file;
+  PictureArchive(PictureArchive&&) = default;
+  PictureArchive(const PictureArchive&) = delete;
   // Each name holds the default tiny picture.
   explicit PictureArchive(const std::vector<std::string>& names) {
     std::vector<std::pair<std::string, Bytes>> entries;
     for (const std::string& n : names) entries.emplace_back(n, tinyTga());
     pack(entries);
   }
-  explicit PictureArchive(const std::vector<std::pair<std::string, Bytes>>& entries) { pack(entries); }
+  // Each name holds the picture given with it.
+  static PictureArchive of(const std::vector<std::pair<std::string, Bytes>>& entries) {
+    PictureArchive archive;
+    archive.pack(entries);
+    return archive;
+  }
 
  private:
+  PictureArchive() = default;
   void pack(const std::vector<std::pair<std::string, Bytes>>& entries) {
     ArchiveWriterOptions options;
     options.stored = true;
