@@ -1,5 +1,6 @@
 // media_generator_test.cpp — tarnwick3d-content: every step writes exactly its files, the same
-// bytes on every run, and bad command lines or a missing font fail cleanly.
+// bytes on every run (the valley's steps included), and bad command lines or a missing font fail
+// cleanly.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,7 +52,12 @@ TEST_F(ContentTool, EveryStepWritesItsFilesWithTheSameBytesOnEveryRun) {
       {"loader", {"Loader.jpg"}},
       {"pictures", {"preview.bmp", "config.bmp", "about.bmp"}},
       {"icon", {"icon.bmp"}},
-      {"scene-readme", {"readme.txt"}},
+      {"tracks", {"Cam_Tracks.evd"}},
+      {"terrain", {"Land.eld"}},
+      {"ground", {"Black.bmp", "meadow.jpg", "earth.jpg", "rock.jpg", "bank.jpg", "riverbed.jpg"}},
+      {"sky", {"SkyBox.esb", "evening_bk.jpg", "evening_ft.jpg", "evening_rt.jpg", "evening_lf.jpg",
+               "evening_up.jpg", "evening_dn.jpg"}},
+      {"shadow", {"Shadow.jpg"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -77,9 +83,9 @@ TEST_F(ContentTool, RefusesBadCommandLinesAndMissingFonts) {
   };
   const Case cases[] = {
       {"no arguments", "", 2},
-      {"unknown step", "sky '" + out.string() + "' '" TARNWICK_FONT_DIR "'", 2},
+      {"unknown step", "skies '" + out.string() + "' '" TARNWICK_FONT_DIR "'", 2},
       {"missing font folder", "glyphs '" + out.string() + "' '" + (root_ / "no-fonts").string() + "'", 1},
-      {"output under a file", "scene-readme '" + (root_ / "file" / "x").string() + "' '" TARNWICK_FONT_DIR "'", 1},
+      {"output under a file", "terrain '" + (root_ / "file" / "x").string() + "' '" TARNWICK_FONT_DIR "'", 1},
   };
   ASSERT_TRUE(std::system(("touch '" + (root_ / "file").string() + "'").c_str()) == 0);
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ std::vector<std::string> glyphEntryNames() {
 }
 const std::vector<std::string> kGlyphNames = glyphEntryNames();
 
+// The scene archive in the order the scene loads it.
+const std::vector<std::string> kSceneNames = {
+    "Data\\Cam_Tracks.evd",        "Data\\Land.eld",
+    "Texture\\Terra\\Black.bmp",   "Texture\\Terra\\meadow.jpg",
+    "Texture\\Terra\\earth.jpg",   "Texture\\Terra\\rock.jpg",
+    "Texture\\Terra\\bank.jpg",    "Texture\\Terra\\riverbed.jpg",
+    "Data\\SkyBox.esb",            "Texture\\SkyBox\\evening_bk.jpg",
+    "Texture\\SkyBox\\evening_ft.jpg", "Texture\\SkyBox\\evening_rt.jpg",
+    "Texture\\SkyBox\\evening_lf.jpg", "Texture\\SkyBox\\evening_up.jpg",
+    "Texture\\SkyBox\\evening_dn.jpg", "Texture\\Shadow.jpg"};
+
 std::vector<ArchiveEntryInfo> entriesOf(unsigned archiveId) {
   MemoryFile archive;
   openMediaArchive(archive, archiveId);
@@ -47,8 +59,8 @@ std::vector<uint8_t> fetch(unsigned archiveId, const char* name) {
   return std::vector<uint8_t>(entry.data(), entry.end());
 }
 
-Picture decodeEntry(const char* name) {
-  std::vector<uint8_t> bytes = fetch(kInterfaceArchiveId, name);
+Picture decodeEntry(const char* name, unsigned archiveId = kInterfaceArchiveId) {
+  std::vector<uint8_t> bytes = fetch(archiveId, name);
   Picture picture;
   EXPECT_FALSE(bytes.empty()) << name;
   EXPECT_TRUE(media_test::decodeJpeg(bytes.data(), bytes.size(), &picture)) << name;
@@ -65,7 +77,7 @@ TEST(MediaArchives, HoldExactlyTheEntriesTheProgramAsksForWithTheirStorage) {
   interfaceNames.push_back("Notification\\Loader.jpg");
   const Case cases[] = {
       {kInterfaceArchiveId, interfaceNames, 0x30},   // stored
-      {kSceneArchiveId, {"readme.txt"}, 0x33},       // compressed
+      {kSceneArchiveId, kSceneNames, 0x33},          // compressed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -81,7 +93,7 @@ TEST(MediaArchives, HoldExactlyTheEntriesTheProgramAsksForWithTheirStorage) {
   // The lookup meets the program's spellings whatever their case and slashes.
   EXPECT_FALSE(fetch(kInterfaceArchiveId, "digits/DIGIT_ddot.jpg").empty());
   EXPECT_FALSE(fetch(kInterfaceArchiveId, "Notification/loader.JPG").empty());
-  EXPECT_FALSE(fetch(kSceneArchiveId, "README.TXT").empty());
+  EXPECT_FALSE(fetch(kSceneArchiveId, "data/land.ELD").empty());
 }
 
 TEST(MediaArchives, GlyphsAreLightGreenCharactersOnPureBlack) {
@@ -173,6 +185,91 @@ TEST(MediaResources, BitmapsAndTheIconLoadUprightInTheirSizes) {
   EXPECT_GT(sky & 0xFF, (sky >> 16 & 0xFF) + 40) << std::hex << sky;
   EXPECT_GT(hill >> 8 & 0xFF, hill >> 16 & 0xFF) << std::hex << hill;
   EXPECT_GT(hill >> 8 & 0xFF, hill & 0xFF) << std::hex << hill;
+}
+
+int32_t int32At(const std::vector<uint8_t>& b, size_t at) {
+  int32_t v = 0;
+  if (at + 4 <= b.size()) std::memcpy(&v, &b[at], 4);
+  return v;
+}
+
+std::string stringAt(const std::vector<uint8_t>& b, size_t& at) {
+  std::string s;
+  while (at < b.size() && b[at]) s += char(b[at++]);
+  ++at;
+  return s;
+}
+
+// Mean absolute difference between two columns of a picture.
+double columnDifference(const Picture& a, int ca, const Picture& b, int cb) {
+  double sum = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int c = 0; c < 3; ++c) sum += std::abs(int(a.at(ca, y)[c]) - int(b.at(cb, y)[c]));
+  return sum / (a.height * 3);
+}
+
+TEST(SceneArchive, TerrainFileNamesLayerTexturesThatTileAndTheBlackBase) {
+  std::vector<uint8_t> land = fetch(kSceneArchiveId, "Data/Land.eld");
+  ASSERT_EQ(int32At(land, 0), 5);
+  size_t at = 4;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) names.push_back(stringAt(land, at));
+  EXPECT_EQ(int32At(land, int(at) + 8), 40);
+  EXPECT_EQ(int32At(land, int(at) + 12), 40);
+  EXPECT_EQ(land.size(), at + 16 + 16 * 40 * 40);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Picture p = decodeEntry(("Texture/Terra/" + name).c_str(), kSceneArchiveId);
+    ASSERT_EQ(p.width, 512);
+    ASSERT_EQ(p.height, 512);
+    // The texture repeats every three cells: its last column meets its first as smoothly as
+    // neighbouring columns inside meet each other.
+    double inside = (columnDifference(p, 100, p, 101) + columnDifference(p, 300, p, 301)) / 2;
+    EXPECT_LT(columnDifference(p, 511, p, 0), inside * 1.6 + 1);
+  }
+  std::vector<uint8_t> black = fetch(kSceneArchiveId, "Texture/Terra/Black.bmp");
+  ASSERT_GT(black.size(), 54u);
+  EXPECT_EQ(black[0], 'B');
+  EXPECT_EQ(black[1], 'M');
+  for (size_t i = 54; i < black.size(); ++i) ASSERT_EQ(black[i], 0) << i;
+}
+
+TEST(SceneArchive, TrackFileParsesToItsLastByte) {
+  std::vector<uint8_t> evd = fetch(kSceneArchiveId, "Data/Cam_Tracks.evd");
+  int32_t tracks = int32At(evd, 0);
+  EXPECT_EQ(tracks, 24);
+  size_t at = 4;
+  int cameraTracks = 0;
+  for (int t = 0; t < tracks && at + 7 <= evd.size(); ++t) {
+    int keys = evd[at] | evd[at + 1] << 8;
+    EXPECT_EQ(keys % 3, 1) << t;
+    cameraTracks += evd[at + 5] == 1 ? 0 : 1;
+    at += 7;
+    for (int k = 0; k < keys && at + 13 <= evd.size(); ++k) at += evd[at + 12] == 1 ? 33 : 21;
+  }
+  EXPECT_EQ(at, evd.size());
+  EXPECT_EQ(cameraTracks, 19);
+}
+
+TEST(SceneArchive, SkyFacesAndShadowPictureDecodeInTheirSizesAndFacesMeet) {
+  std::vector<uint8_t> esb = fetch(kSceneArchiveId, "Data/SkyBox.esb");
+  ASSERT_EQ(int32At(esb, 0), 1);
+  size_t at = 4;
+  std::vector<Picture> faces;
+  for (int face = 0; face < 6; ++face) {
+    std::string path = stringAt(esb, at);
+    SCOPED_TRACE(path);
+    faces.push_back(decodeEntry(path.c_str(), kSceneArchiveId));
+    ASSERT_EQ(faces.back().width, 1024);
+    ASSERT_EQ(faces.back().height, 1024);
+  }
+  EXPECT_EQ(at, esb.size());
+  // The back face's inset left edge is the left face's inset right edge (x = +1000, z = +1000).
+  double seam = columnDifference(faces[0], 2, faces[3], 1021);
+  EXPECT_LT(seam, 4.0);
+  Picture shadow = decodeEntry("Texture\\Shadow.jpg", kSceneArchiveId);
+  EXPECT_EQ(shadow.width, 1024);
+  EXPECT_EQ(shadow.height, 1024);
 }
 
 TEST(MediaArchives, UnarExtractsTheArchiveFilesAsOurLookupDoes) {

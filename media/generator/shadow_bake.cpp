@@ -154,6 +154,10 @@ content::Image bakeShadowPicture(const HeightField& field, const std::vector<Occ
       auto s = [&](int a, int b) { return sky[size_t(fj + b) * m + fi + a]; };
       float open = (s(0, 0) * (1 - fx) + s(1, 0) * fx) * (1 - fz) + (s(0, 1) * (1 - fx) + s(1, 1) * fx) * fz;
       float hollow = 0.72f + 0.28f * content::smoothstep(0.55f, 0.97f, open);
+      // Ground turned away from the sun is already dark from the saver's own lighting of the mesh:
+      // darken it once (hollows only), not again for lying in its own shade.
+      float facing = content::smoothstep(0.02f, 0.25f, dot(smooth));
+      light = 1 - (1 - light) * facing;
       content::Color c = content::mix(kShade, kSunlit * relief, light) * hollow;
       c = {std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f)};
       fine.set(i, j, c);

@@ -139,7 +139,12 @@ Color toneMap(Rgb l) {
     double linear = 1 - std::exp(-kExposure * v * grade);
     return float(linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
   };
-  return {map(l.r, 1.22), map(l.g, 1.04), map(l.b, 0.88)};
+  Color c{map(l.r, 1.22), map(l.g, 1.04), map(l.b, 0.88)};
+  // A little more colour than the plain curve leaves: deep blue overhead, gold towards the sun.
+  float grey = 0.3f * c.r + 0.55f * c.g + 0.15f * c.b;
+  constexpr float kSaturation = 1.35f;
+  return {std::max(0.0f, grey + (c.r - grey) * kSaturation), std::max(0.0f, grey + (c.g - grey) * kSaturation),
+          std::max(0.0f, grey + (c.b - grey) * kSaturation)};
 }
 
 float cloudDensity(float x, float z) {
