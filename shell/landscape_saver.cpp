@@ -1,4 +1,4 @@
-// landscape_saver.cpp — the landscape screensaver: its constants, extra option and sound hooks.
+// landscape_saver.cpp — the landscape screensaver's constants, extra option, scene and sound hooks.
 #include "shell/landscape_saver.h"
 
 #include <ctime>
@@ -33,19 +33,25 @@ LRESULT LandscapeSaver::extraDialogProc(HWND dialog, UINT message, WPARAM wParam
 
 void LandscapeSaver::startSound() {
   const SoundSettings soundSettings{settings.music != 0, settings.effects != 0, settings.volume};
-  const RuntimeOptions& options = runtimeOptions();
-  effectRandomState_ = options.hasSeed ? options.seed : static_cast<uint32_t>(std::time(nullptr));
   sounds.startSound(soundSettings, windows.mainWindow, [this](const char* text) { runLog.line(text); });
 }
 
 void LandscapeSaver::stopSound() { sounds.stopSound(); }
 
-void LandscapeSaver::frameMove(IDirect3DDevice8* d3dDevice, float elapsedMs) {
-  SaverApp::frameMove(d3dDevice, elapsedMs);
-  sounds.updateAmbientEffects(elapsedMs * 0.01f, [this] { return nextEffectRandom(); });
-}
+void LandscapeSaver::initDeviceObjects(IDirect3DDevice8* device) { scene_.initDeviceObjects(device); }
+HRESULT LandscapeSaver::loadScene(IDirect3DDevice8* device) { return scene_.loadScene(device); }
+void LandscapeSaver::frameMove(IDirect3DDevice8* device, float elapsedMs) { scene_.frameMove(device, elapsedMs); }
+void LandscapeSaver::render(IDirect3DDevice8* device) { scene_.render(device); }
 
-int LandscapeSaver::nextEffectRandom() {
-  effectRandomState_ = effectRandomState_ * 214013u + 2531011u;
-  return static_cast<int>((effectRandomState_ >> 16) & 0x7FFF);
+void LandscapeSaver::restartFrameClock() { frameClock.lastFrameTime = static_cast<float>(timeGetTime()); }
+
+// The seed is the calendar time in whole seconds, or --seed for a repeatable run.
+SceneOptions LandscapeSaver::sceneOptions() {
+  SceneOptions options;
+  const RuntimeOptions& run = runtimeOptions();
+  options.seed = run.hasSeed ? run.seed : static_cast<uint32_t>(std::time(nullptr));
+  options.targetFormat = graphics.deviceList.selectedFormat;
+  options.depthFormat = graphics.deviceList.selectedDepthFormat;
+  options.moreGrass = useMoreGrass != 0;
+  return options;
 }

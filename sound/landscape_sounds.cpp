@@ -27,8 +27,6 @@ const void* findSound(const SoundResource& which, DWORD& size) {
   return size && bytes ? bytes : nullptr;
 }
 
-float fraction(const RandomDraw& nextRandom) { return static_cast<float>(nextRandom()) / 32767.0f; }
-
 }  // namespace
 
 void LandscapeSounds::startSound(const SoundSettings& settings, HWND window,
@@ -68,16 +66,12 @@ void LandscapeSounds::stopSound() {
   started_ = false;
 }
 
-void LandscapeSounds::updateAmbientEffects(float dt, const RandomDraw& nextRandom) {
-  soundTimer += dt;
-  if (soundTimer <= soundInterval) return;
-  soundTimer = 0.0f;
-  soundInterval = fraction(nextRandom) * 10.0f + 30.0f;
-  const int k = std::min(static_cast<int>(fraction(nextRandom) * 5.0f), randomEffectCount - 1);
-  const int effect = randomEffects[k];
-  const bool started = soundSystem.playSample(effect, false);
-  const int pan = static_cast<int>(fraction(nextRandom) * 200.0f - 100.0f);
-  const int volume = static_cast<int>(fraction(nextRandom) * 40.0f + 60.0f);
-  // A refused play (the effect still sounding) leaves that playback's volume and pan alone.
-  if (started) soundSystem.setSampleAttributes(effect, -1, volume, pan);
+bool LandscapeSounds::playEffect(int effect, bool loop) {
+  if (effect < 0 || effect >= randomEffectCount) return false;
+  return soundSystem.playSample(randomEffects[effect], loop);
+}
+
+void LandscapeSounds::setEffectAttributes(int effect, int frequency, int volume, int pan) {
+  if (effect < 0 || effect >= randomEffectCount) return;
+  soundSystem.setSampleAttributes(randomEffects[effect], frequency, volume, pan);
 }

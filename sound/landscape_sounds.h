@@ -1,6 +1,6 @@
 // landscape_sounds.h — the saver's sounds: the music stream, three ambient loops and five
-// random effects, started and stopped by the user's settings, and the frame update's ambient
-// effect timer that plays one of the five every three to four seconds.
+// random effects, started and stopped by the user's settings; the scene's frame update picks the
+// random effects.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,6 @@ struct SoundSettings {
   int volume = 100;   // output volume 1…100
 };
 
-// A draw of the scene's random generator: 0…32767.
-using RandomDraw = std::function<int()>;
-
 constexpr int randomEffectCount = 5;
 constexpr int ambientLoopCount = 3;
 
@@ -31,17 +28,17 @@ class LandscapeSounds {
   // Shuts the sound system down when startSound started it.
   void stopSound();
 
-  // The frame update's ambient effects; dt in units of 0.1 s. When the timer passes the
-  // interval it draws, in this order, the next interval (3 to 4 s), the effect, its pan and its
-  // volume, and plays the effect; pan and volume go to the playback only when it started.
-  void updateAmbientEffects(float dt, const RandomDraw& nextRandom);
+  // Random effect `effect` (0 … 4) as the frame update plays it: from its start, looping or
+  // once; nothing while its last playback still sounds, or for a number outside 0 … 4. True when
+  // a playback started.
+  bool playEffect(int effect, bool loop);
+  // Rate (−1: unchanged), volume 0 … 100 and pan −100 … 100 of effect `effect`'s playback.
+  void setEffectAttributes(int effect, int frequency, int volume, int pan);
 
   SoundSystem soundSystem;
   int musicIndex = -1;
   int randomEffects[randomEffectCount] = {-1, -1, -1, -1, -1};
   int ambientLoops[ambientLoopCount] = {-1, -1, -1};
-  float soundTimer = 0.0f;      // time units since the last ambient effect
-  float soundInterval = 2.0f;   // time units until the next one
 
  private:
   bool started_ = false;   // startSound ran with music or effects on

@@ -91,28 +91,45 @@ std::string frameName(int frame) {
   return name;
 }
 
-// A test run with the frame counter and the 24-hour clock on: the loading picture on the first
-// two presents, then blue frames with the clock in the lower right and the counter in the upper
-// left, where the layout puts them.
+// The pixels where two frames differ; every other pixel painted opaque blue.
+Picture differenceOf(const Picture& a, const Picture& b) {
+  Picture d = a;
+  for (size_t i = 0; i + 3 < d.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+    if (std::equal(&a.rgba[i], &a.rgba[i] + 4, &b.rgba[i])) {
+      d.rgba[i] = d.rgba[i + 1] = 0;
+      d.rgba[i + 2] = d.rgba[i + 3] = 255;
+    }
+  return d;
+}
+
+// A seeded test run with the frame counter and the 24-hour clock on: the loading picture on the
+// first two presents, then the scene with the clock in the lower right and the counter in the
+// upper left, where the layout puts them. The overlay is what differs from the same run with
+// both off.
 TEST(SaverFrames, TestRunShowsLoadingPictureThenClockAndCounter) {
   char pattern[] = "/tmp/tw-gfx-run-XXXXXX";
   const fs::path dir = mkdtemp(pattern);
   fs::create_directories(dir / "config" / "tarnwick3d");
   fs::create_directories(dir / "runtime");
   fs::create_directories(dir / "frames");
-  {
+  fs::create_directories(dir / "plain");
+  auto writeSettings = [&](const char* flag) {
     FILE* reg = std::fopen((dir / "config" / "tarnwick3d" / "registry.reg").c_str(), "w");
     ASSERT_NE(reg, nullptr);
-    std::fputs("Windows Registry Editor Version 5.00\n\n"
-               "[HKEY_CURRENT_USER\\Software\\KELVANE Studio\\Tarnwick 3D Screensaver]\n"
-               "\"ShowFPS\"=dword:00000002\n\"ShowTime\"=dword:00000002\n"
-               "\"DigClock_24H\"=dword:00000002\n",
-               reg);
+    std::fprintf(reg,
+                 "Windows Registry Editor Version 5.00\n\n"
+                 "[HKEY_CURRENT_USER\\Software\\KELVANE Studio\\Tarnwick 3D Screensaver]\n"
+                 "\"ShowFPS\"=dword:%s\n\"ShowTime\"=dword:%s\n\"DigClock_24H\"=dword:00000002\n",
+                 flag, flag);
     std::fclose(reg);
-  }
-
-  ASSERT_EQ(runSaver(dir, {"/t", "--frames", "40", "--fixed-step", "33", "--capture",
+  };
+  writeSettings("00000002");
+  ASSERT_EQ(runSaver(dir, {"/t", "--seed", "1", "--frames", "40", "--fixed-step", "33", "--capture",
                            (dir / "frames").string()}),
+            0);
+  writeSettings("00000001");
+  ASSERT_EQ(runSaver(dir, {"/t", "--seed", "1", "--frames", "40", "--fixed-step", "33", "--capture",
+                           (dir / "plain").string()}),
             0);
 
   Picture first;
@@ -133,8 +150,10 @@ TEST(SaverFrames, TestRunShowsLoadingPictureThenClockAndCounter) {
 
   const float w = float(first.width), h = float(first.height);
   for (int frame : {10, 40}) {
-    Picture picture;
-    ASSERT_TRUE(readPng(dir / "frames" / frameName(frame), picture)) << frameName(frame);
+    Picture withOverlay, plain;
+    ASSERT_TRUE(readPng(dir / "frames" / frameName(frame), withOverlay)) << frameName(frame);
+    ASSERT_TRUE(readPng(dir / "plain" / frameName(frame), plain)) << frameName(frame);
+    const Picture picture = differenceOf(withOverlay, plain);
     ASSERT_EQ(picture.width, first.width);
     ASSERT_EQ(picture.height, first.height);
     const FrameRegions regions = regionsOf(picture);

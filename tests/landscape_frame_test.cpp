@@ -78,7 +78,7 @@ TEST(LandscapeFrameTest, DrawingAFrameAllocatesNothing) {
   const Bytes land = eld.bytes();
   Terrain terrain;
   ASSERT_TRUE(terrain.load(&device, land.data(), uint32_t(land.size())));
-  PictureArchive archive({"Texture/Terra/a.tga", "Texture/Terra/b.tga"});
+  PictureArchive archive(std::vector<std::string>{"Texture/Terra/a.tga", "Texture/Terra/b.tga"});
   terrain.loadTextures(archive.file, nullptr, *textures);
   SkyBox sky;
   ASSERT_TRUE(sky.buildGeometry(*buffers));

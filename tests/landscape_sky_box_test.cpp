@@ -117,7 +117,7 @@ TEST_F(SkyBoxTest, ReadsSetsLoadsFaceTexturesAndDrawsAroundTheEye) {
   EXPECT_EQ(std::memcmp(made->bytes.data(), SkyBox::geometry(), 1296), 0);
 
   // The down face is missing from the archive: its slot stays empty and binds no texture.
-  PictureArchive archive({faceNames.begin(), faceNames.end() - 1});
+  PictureArchive archive(std::vector<std::string>(faceNames.begin(), faceNames.end() - 1));
   sky.loadTextures(archive.file, nullptr, *textures);
   ASSERT_EQ(textures->count(), 5);
   EXPECT_STREQ(textures->entry(2).name, "Texture/SkyBox/sky_rt.tga");

@@ -193,7 +193,7 @@ TEST_F(TerrainTest, LoadsTexturesByLayerNameAndDrawsOpaqueThenBlendLists) {
   for (EldPoint& p : eld.points) p.layer = 2;
   eld.at(0, 0).layer = 1;
   ASSERT_TRUE(load(eld));
-  PictureArchive archive({"Texture\\Terra\\one.tga", "Texture\\Terra\\Black.bmp"});
+  PictureArchive archive(std::vector<std::string>{"Texture\\Terra\\one.tga", "Texture\\Terra\\Black.bmp"});
   terrain->loadTextures(archive.file, nullptr, textures);
   ASSERT_EQ(textures.count(), 2);
   EXPECT_STREQ(textures.entry(0).name, "Black.bmp");

@@ -268,7 +268,7 @@ class SaverSoundsTest : public SoundTest {
 TEST_F(SaverSoundsTest, WithMusicAndEffectsOffNothingIsLoaded) {
   LandscapeSounds sounds(library);
   sounds.startSound({false, false, 40}, nullptr, logger());
-  sounds.updateAmbientEffects(100.0f, [] { return 0; });
+  EXPECT_FALSE(sounds.playEffect(0, false));
   sounds.stopSound();
   EXPECT_EQ(library.loads, 0);
   EXPECT_TRUE(takeCalls().empty());
@@ -328,44 +328,31 @@ TEST_F(SaverSoundsTest, MissingOrEmptySoundsKeepTheirSlots) {
   EXPECT_EQ(sounds.ambientLoops[2], 5);
 }
 
-TEST_F(SaverSoundsTest, AmbientEffectsEveryThreeToFourSeconds) {
+TEST_F(SaverSoundsTest, EffectNumbersReachTheirSamplesAndNothingElse) {
   LandscapeSounds sounds(library);
   sounds.startSound({false, true, 100}, nullptr, logger());
   takeCalls();
-  std::vector<int> draws = {32767, 16384, 24575, 0,   // first pick
-                            0, 16384, 0, 0,           // second: the same effect
-                            0, 32767, 0, 32767};      // third: index 5 limited to 4
-  size_t next = 0;
-  auto random = [&] { return draws.at(next++); };
 
-  sounds.updateAmbientEffects(1.5f, random);
-  sounds.updateAmbientEffects(0.5f, random);   // 2.0: not past the first interval yet
-  EXPECT_TRUE(takeCalls().empty());
-  sounds.updateAmbientEffects(0.1f, random);
-  // interval 40 (4 s), effect 0.5 × 5 = 2, pan 0.75 × 200 − 100 = 49 (truncated), volume 60.
-  EXPECT_FLOAT_EQ(sounds.soundInterval, 40.0f);
+  // Effect 2 plays once, then takes its volume and pan.
+  ASSERT_TRUE(sounds.playEffect(2, false));
+  sounds.setEffectAttributes(2, -1, 60, 49);
   const std::string effect2 = std::to_string(sounds.soundSystem.samples[2].handle);
   Calls calls = takeCalls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0], "ChannelSetFlags " + effect2 + " 0");
   EXPECT_EQ(calls[3], "ChannelSetAttributes " + std::to_string(sounds.soundSystem.samples[2].channel) + " -1 60 49");
 
-  // The same effect while it still sounds: not restarted, its volume and pan left alone, and the
-  // four numbers drawn all the same.
+  // While it still sounds it is not restarted.
   state.activeState = BASS_ACTIVE_PLAYING;
-  sounds.updateAmbientEffects(39.9f, random);
-  EXPECT_TRUE(takeCalls().empty());
-  sounds.updateAmbientEffects(0.2f, random);
+  EXPECT_FALSE(sounds.playEffect(2, false));
   EXPECT_EQ(takeCalls(), (Calls{"ChannelIsActive " + std::to_string(sounds.soundSystem.samples[2].channel)}));
-  EXPECT_EQ(next, 8u);
-  EXPECT_FLOAT_EQ(sounds.soundInterval, 30.0f);
-  EXPECT_FLOAT_EQ(sounds.soundTimer, 0.0f);
 
-  sounds.updateAmbientEffects(30.1f, random);
-  calls = takeCalls();
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[0], "ChannelSetFlags " + std::to_string(sounds.soundSystem.samples[4].handle) + " 0");
-  EXPECT_NE(calls[3].find(" -1 100 -100"), std::string::npos) << calls[3];
+  // Numbers outside 0 … 4 reach nothing.
+  for (int effect : {-1, randomEffectCount, 1000}) {
+    EXPECT_FALSE(sounds.playEffect(effect, false));
+    sounds.setEffectAttributes(effect, -1, 100, 0);
+  }
+  EXPECT_TRUE(takeCalls().empty());
 }
 
 }  // namespace

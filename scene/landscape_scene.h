@@ -1,0 +1,115 @@
+// landscape_scene.h — the landscape scene: its members, the load sequence that fills them from
+// the scene archive, the standing device state, and each frame's update and draw passes.
+//
+// The one header of the scene that the application includes. The application owns one
+// `LandscapeScene` for the whole process and reaches it through four operations: set the
+// device state (after creation and after every reset), load once, then move and render once
+// per frame. Everything the scene needs of the application comes through `SceneHost`.
+//
+// Time in the scene is measured in time units of 0.1 s; angles in degrees.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/memory_file.h"
+#include "assets/texture_manager.h"
+#include "camera/camera_director.h"
+#include "camera/math_helpers.h"
+#include "camera/track_set.h"
+#include "landscape/sky_box.h"
+#include "landscape/terrain.h"
+#include "landscape/terrain_shadow_map.h"
+#include "platform/d3d8/d3d8.h"
+#include "scene/pending_members.h"
+#include "scene/scene_host.h"
+#include "scene/shader_clock.h"
+#include "scene/shot_fade.h"
+#include "scene/smoke_system.h"
+
+// The scene archive's fixed password; no entry is enciphered, so it never changes a lookup.
+extern const char* const sceneArchivePassword;
+
+// The longest frame the scene moves by at once, in ms: a longer pause (a suspended process, a
+// stop in a debugger) arrives as this much, never as one huge step.
+constexpr float maxFrameMs = 250.0f;
+
+// Projection: vertical field of view, depth range (see initDeviceObjects).
+constexpr float verticalFieldOfView = 44.0f;   // degrees
+constexpr float nearDistance = 0.05f;
+constexpr float farDistance = 300.0f;
+
+constexpr D3DCOLOR sceneClearColour = 0xFF0000FF;
+
+class LandscapeScene final : public DirectorScene {
+ public:
+  explicit LandscapeScene(SceneHost& host);
+  ~LandscapeScene();
+  LandscapeScene(const LandscapeScene&) = delete;
+  LandscapeScene& operator=(const LandscapeScene&) = delete;
+
+  // Makes the shared device objects, seeds the random generator, loads every member from the
+  // scene archive (resource 453) in a fixed order, places the creatures and begins the first
+  // shot. 0, or E_FAIL when the screen quad cannot be made (then nothing else was done).
+  HRESULT loadScene(IDirect3DDevice8* device);
+  // The same with the scene archive given; every lookup goes to `archive`.
+  HRESULT loadScene(IDirect3DDevice8* device, MemoryFile& archive);
+
+  // The standing device state: blending factors, texture stages, alpha test, filters, material,
+  // the sun's light, identity world and the projection for the viewport's shape. Keeps no
+  // state; runs after device creation and after every reset. Returns 0.
+  HRESULT initDeviceObjects(IDirect3DDevice8* device);
+
+  // Advances everything that moves by `elapsedMs` (at most maxFrameMs), then sets the view and
+  // rebuilds the frustum planes. A lost device moves nothing and returns 0; one that needs a
+  // reset restarts the host's frame clock and returns its status.
+  HRESULT frameMove(IDirect3DDevice8* device, float elapsedMs);
+
+  // One frame: clear, the scene passes, glow, crossfade, overlay, present. Returns 0.
+  HRESULT render(IDirect3DDevice8* device);
+
+  // The scene passes in their fixed order with their states, without BeginScene, Clear or
+  // Present.
+  void drawScene(IDirect3DDevice8* device);
+
+  // What the camera director asks of the scene.
+  int32_t creatureCount() override;
+  CreatureTrack* creature(int32_t entry) override;
+  void takeSnapshot(IDirect3DDevice8* device) override;
+  void startFade() override;
+
+  // ---- the members, in the order the application holds them ----
+  SmokeSystem smoke;
+  Sun sun;
+  SkyBox skyBox;
+  ShotFade shotFade;
+  River river;
+  SceneMap sceneMap;
+  TerrainShadowMap shadowMap;
+  TrackSet tracks;
+  CameraDirector director;
+  Terrain terrain;
+  Grass grass;
+  float soundTimer = 0.0f;      // time units since the last ambient effect
+  float soundInterval = 2.0f;   // time units until the next one
+
+  // ---- shared objects and clocks ----
+  IDirect3DVertexBuffer8* screenQuad = nullptr;   // four ScreenVertex, for full-viewport passes
+  TextureSlot glowTarget;                         // 256 × 256 render target of the sun glow
+  TextureSlot glowDepth;                          // its depth-stencil surface
+  TextureSlot grassTexture;                       // "grass5.tga"
+  ShaderClock shaderClock;
+  float smokeTimer = 0.0f;                        // time units since the last smoke particle
+
+ private:
+  HRESULT makeScreenQuad(IDirect3DDevice8* device);
+  void loadMembers(IDirect3DDevice8* device, MemoryFile& archive, const SceneOptions& options);
+  void placeCreatures();
+  void loadSceneTextures(MemoryFile& archive);
+  void playAmbientEffects(float dt);
+  void setView(IDirect3DDevice8* device);
+  void setShaderConstants(IDirect3DDevice8* device);
+  void drawGlowMask(IDirect3DDevice8* device);
+  void drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
+
+  SceneHost& host_;
+};
