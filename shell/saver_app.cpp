@@ -7,6 +7,7 @@
 #include "gfx/loading_screen.h"
 #include "platform/runtime.h"
 #include "shell/command_line.h"
+#include "shell/frame_clock.h"
 
 SaverApp* theSaverApp = nullptr;
 
@@ -129,7 +130,7 @@ int SaverApp::runSaverLoop() {
 
   SetTimer(mainWindow, frameCounterTimer, 1000, nullptr);
   quitFlag = false;
-  lastFrameTime = static_cast<float>(timeGetTime());
+  lastFrameTime = timeGetTime();
 
   MSG msg{};
   while (msg.message != WM_QUIT && !quitFlag) {
@@ -157,21 +158,20 @@ int SaverApp::runSaverLoop() {
 
 HRESULT SaverApp::frameStep() {
   if (!device) return E_FAIL;
-  const double now = static_cast<double>(timeGetTime());
-  double elapsed = now - static_cast<double>(lastFrameTime);
-  lastFrameTime = static_cast<float>(timeGetTime());
-  if (elapsed < 0) elapsed = 0;
+  const DWORD now = timeGetTime();
+  const float elapsed = frameElapsedMs(lastFrameTime, now);
+  lastFrameTime = now;
 
   // A lost device skips the frame; one that can be reset is restored, and the clock restarts so
   // the time spent lost never reaches the scene as one step.
   const HRESULT state = checkDevice(device, presentParameters, deviceList.log, [this] {
     initDeviceObjects(device);
     presentParity = 1;
-    lastFrameTime = static_cast<float>(timeGetTime());
+    lastFrameTime = timeGetTime();
   });
   if (state < 0) return state;
 
-  frameMove(device, static_cast<float>(elapsed));
+  frameMove(device, elapsed);
   render(device);
   presentParity = 1 - presentParity;
   frameCount += 1;

@@ -97,7 +97,7 @@ class SaverApp {
   int32_t presentParity = 1;
   int32_t framesPerSecond = 0;
   int32_t frameCount = 0;
-  float lastFrameTime = 0.0f;
+  DWORD lastFrameTime = 0;   // timeGetTime of the last frame step; wraps with it
   HBITMAP previewPicture = nullptr;
   int32_t mouseMoveCountdown = 30;
   D3DPRESENT_PARAMETERS presentParameters = {};   // kept for the run: a reset uses them again
