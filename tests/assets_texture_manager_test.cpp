@@ -416,7 +416,8 @@ TEST_F(TextureManagerTest, TargetReuseMatchesKindAndSize) {
     const int32_t index = manager->createTarget(c.width, c.height, c.kind, true).index;
     EXPECT_EQ(index, c.expected == -2 ? before : c.expected) << c.width << " × " << c.height << " kind " << c.kind;
   }
-  EXPECT_EQ(manager->createTarget(256, 256, renderTargetKind, false).index, manager->count() - 1)
+  const int32_t entries = manager->count();
+  EXPECT_EQ(manager->createTarget(256, 256, renderTargetKind, false).index, entries)
       << "without reuse always a new entry";
 
   // An entry whose object is gone is made again in place.
