@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/texture_manager.h"
+#include "platform/compiler_quirks.h"
 #include "platform/d3dx8/d3dx8.h"
 #include "tests/d3d8_test_support.h"
 #include "tests/recording_device.h"
@@ -321,7 +322,9 @@ TEST_F(TextureManagerTest, BindSetsTheEntrysTextureOnValidStagesOnly) {
     s.index = index;
     return s;
   };
+  TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
   const std::string id = "#" + std::to_string(textureOf(slot)->id);
+  TW_GCC12_STRING_CONCAT_END
   struct Case {
     DWORD stage;
     int32_t index;

@@ -3,6 +3,7 @@
 // Every instruction becomes one statement into a temporary and one masked write, in the same
 // order and with the same special cases as the CPU interpreter (shader_interpreter.cpp).
 #include "platform/d3d8/vertex_shader_code.h"
+#include "platform/compiler_quirks.h"
 
 #include <string>
 
@@ -54,6 +55,7 @@ std::string maskText(uint8_t mask) {
   return s;
 }
 
+TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
 std::string registerText(const VsSource& src, int rowOffset) {
   int index = src.index + rowOffset;
   switch (src.type) {
@@ -146,6 +148,7 @@ std::string inputText(const VertexDeclaration& declaration, int reg) {
     }
   return "  const vec4 " + name + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
 }
+TW_GCC12_STRING_CONCAT_END
 
 }  // namespace
 
