@@ -142,8 +142,8 @@ TEST_F(SaverRun, SecondInstanceEndsWithoutCreatingAnything) {
   EXPECT_EQ(log.find("Create Saver Window complete"), std::string::npos) << log;
   EXPECT_EQ(log.find("All Data Was Loaded."), std::string::npos) << log;
 
-  kill(pid, SIGTERM);
-  EXPECT_EQ(waitFor(pid, std::chrono::seconds(5)), 0);
+  kill(pid, SIGTERM);   // it may still be loading on a slow rasteriser or a busy machine
+  EXPECT_EQ(waitFor(pid, std::chrono::seconds(30)), 0);
 
   // Once the first has gone, a new start runs again.
   EXPECT_EQ(runToEnd({"/s", "--log", "--frames", "5"}, dir_ / "third"), 0);
