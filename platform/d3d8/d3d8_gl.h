@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/frame_pacer.h"
 
 #include <epoxy/gl.h>
 
@@ -367,6 +368,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);
   const D3DPRESENT_PARAMETERS& presentParameters() const { return parameters_; }
+  const FramePacer* pacer() const { return pacer_.get(); }
   size_t programCount() const { return programs_.size(); }
   // Runs the current vertex shader on `count` vertices of stream 0 from `startVertex` and returns
   // their raw output registers (VsOutputs layout, 48 floats a vertex); false without a shader.
@@ -402,6 +404,8 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void applyShaderVertexInput();
   void releaseVertexShaders(bool contextCurrent);
   void presentFrame();
+  void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
+  void paceFrame();
   void writeCapture(const std::vector<uint8_t>& rgba, int width, int height);
   bool ensureGammaProgram();
 
@@ -465,6 +469,9 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   std::array<float, 9> normalUniform_{};
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
+  // Presents with vertical sync asked for are paced to the display's rate where they do not wait
+  // (see frame_pacer.h); null for presents without it and in --fixed-step runs.
+  std::unique_ptr<FramePacer> pacer_;
 
   // Vertex shaders: handles are odd (flexible vertex formats never set bit 0) and never reused.
   std::unordered_map<DWORD, VertexShaderGL*> shaders_;

@@ -309,7 +309,7 @@ HRESULT DeviceGL::createBackBuffer(const D3DPRESENT_PARAMETERS& requested) {
   }
   parameters_ = p;
   applyWindowMode(p);
-  SDL_GL_SetSwapInterval(p.Windowed || p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  setPresentInterval(p);
   return D3D_OK;
 }
 
