@@ -2,10 +2,13 @@
 #   make run    — install what is needed, build, and run the screensaver
 #                 (with no display it renders headless and writes screenshots to captures/)
 #   make check  — install what is needed, build with sanitizers, run every test
+# and for CI:
+#   make check-release  — the same tests built by GCC with optimisation (Release, no fuzzers)
+#   make check-softpipe — the check build's tests again on Mesa's softpipe rasteriser
 JOBS ?= $(shell nproc)
 CAPTURE_DIR ?= captures
 
-.PHONY: run check deps build build-check fuzz bench clean
+.PHONY: run check check-release check-softpipe deps build build-check build-release fuzz bench clean
 
 deps:
 	./scripts/install-deps
@@ -19,8 +22,15 @@ run: build
 
 build-check: deps
 	CC=clang CXX=clang++ cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DTARNWICK_SANITIZE=ON -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF
+	  -DTARNWICK_SANITIZE=ON -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_WERROR=ON
 	cmake --build build-check -j $(JOBS)
+
+# GCC, optimised: other evaluation orders, other allocations, other warnings. The benchmarks are
+# built (not run) so that they stay warning-free too; the fuzzers need clang.
+build-release: deps
+	CC=gcc CXX=g++ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTARNWICK_SANITIZE=OFF -DTARNWICK_FUZZ=OFF -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=ON
+	cmake --build build-release -j $(JOBS)
 
 # The tests' environment: headless drivers, leak suppressions for system libraries.
 TEST_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1 \
@@ -29,10 +39,18 @@ TEST_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_s
 check: build-check
 	cd build-check && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
+check-release: build-release
+	cd build-release && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Pixel coverage and precision differ between GL rasterisers: the tests must hold on both of Mesa's.
+check-softpipe: build-check
+	cd build-check && GALLIUM_DRIVER=softpipe $(TEST_ENV) ctest --output-on-failure -j $(JOBS) \
+	  --timeout 600 -LE fuzz
+
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./scripts/run-benchmarks build-bench
 
 clean:
-	rm -rf build build-check build-bench
+	rm -rf build build-check build-release build-bench

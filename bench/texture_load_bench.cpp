@@ -25,7 +25,6 @@
 #include "platform/d3dx8/dxt_blocks.h"
 #include "platform/d3dx8/picture.h"
 #include "platform/d3dx8/picture_filters.h"
-#include "platform/heap_tuning.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -127,8 +126,7 @@ void measureParts(const std::vector<uint8_t>& file, Breakdown& best) {
 
 }  // namespace
 
-int main(int, char** argv) {
-  adoptHugePageHeap(argv);   // the heap the program runs with (its entry does the same)
+int main() {
   BenchDevice bench;
   if (!openBenchDevice("texture_load_bench", 640, 480, bench)) return 1;
   IDirect3D8* direct3d = bench.direct3d;

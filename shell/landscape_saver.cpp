@@ -43,7 +43,7 @@ HRESULT LandscapeSaver::loadScene(IDirect3DDevice8* device) { return scene_.load
 void LandscapeSaver::frameMove(IDirect3DDevice8* device, float elapsedMs) { scene_.frameMove(device, elapsedMs); }
 void LandscapeSaver::render(IDirect3DDevice8* device) { scene_.render(device); }
 
-void LandscapeSaver::restartFrameClock() { frameClock.lastFrameTime = static_cast<float>(timeGetTime()); }
+void LandscapeSaver::restartFrameClock() { frameClock.lastFrameTime = timeGetTime(); }
 
 // The seed is the calendar time in whole seconds, or --seed for a repeatable run.
 SceneOptions LandscapeSaver::sceneOptions() {

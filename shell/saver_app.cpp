@@ -7,6 +7,7 @@
 #include "gfx/loading_screen.h"
 #include "platform/runtime.h"
 #include "shell/command_line.h"
+#include "shell/frame_clock.h"
 
 SaverApp* theSaverApp = nullptr;
 
@@ -138,7 +139,7 @@ int SaverApp::runSaverLoop() {
 
   SetTimer(windows.mainWindow, frameCounterTimer, 1000, nullptr);
   runState.quitFlag = false;
-  frameClock.lastFrameTime = static_cast<float>(timeGetTime());
+  frameClock.lastFrameTime = timeGetTime();
 
   MSG msg{};
   while (msg.message != WM_QUIT && !runState.quitFlag) {
@@ -166,21 +167,20 @@ int SaverApp::runSaverLoop() {
 
 HRESULT SaverApp::frameStep() {
   if (!graphics.device) return E_FAIL;
-  const double now = static_cast<double>(timeGetTime());
-  double elapsed = now - static_cast<double>(frameClock.lastFrameTime);
-  frameClock.lastFrameTime = static_cast<float>(timeGetTime());
-  if (elapsed < 0) elapsed = 0;
+  const DWORD now = timeGetTime();
+  const float elapsed = frameElapsedMs(frameClock.lastFrameTime, now);
+  frameClock.lastFrameTime = now;
 
   // A lost device skips the frame; one that can be reset is restored, and the clock restarts so
   // the time spent lost never reaches the scene as one step.
   const HRESULT state = checkDevice(graphics.device, graphics.presentParameters,
                                     graphics.deviceList.log, [this] {
     initDeviceObjects(graphics.device);
-    frameClock.lastFrameTime = static_cast<float>(timeGetTime());
+    frameClock.lastFrameTime = timeGetTime();
   });
   if (state < 0) return state;
 
-  frameMove(graphics.device, static_cast<float>(elapsed));
+  frameMove(graphics.device, elapsed);
   render(graphics.device);
   frameClock.frameCount += 1;
   return 0;
@@ -195,7 +195,7 @@ int SaverApp::interruptSaver() {
       // so no second present is needed before the dialog.)
       SetCursor(nullptr);
       windows.mouseMoveCountdown = 0;
-      frameClock.lastFrameTime = static_cast<float>(timeGetTime());
+      frameClock.lastFrameTime = timeGetTime();
       return 0;
     }
   }

@@ -101,7 +101,7 @@ class SaverApp {
 
   // The frame clock and the counter the overlay shows.
   struct FrameClock {
-    float lastFrameTime = 0.0f;    // system time in ms of the last frame step
+    DWORD lastFrameTime = 0;       // timeGetTime of the last frame step; wraps with it
     int32_t frameCount = 0;        // frames presented since the last one-second tick
     int32_t framesPerSecond = 0;   // frames counted in the last whole second
   };

@@ -10,8 +10,10 @@ constexpr int previewPictureWidth = 155;
 constexpr int previewPictureHeight = 115;
 
 void copyText(char (&to)[128], const char* from) {
-  std::strncpy(to, from, sizeof to - 1);
-  to[sizeof to - 1] = '\0';
+  size_t length = 0;
+  while (length < sizeof to - 1 && from[length]) ++length;
+  std::memcpy(to, from, length);
+  to[length] = '\0';
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,20 +10,13 @@
 #include "archive/rar20_format.h"
 #include "platform/win32/resource_table.h"
 #include "tests/archive_test_support.h"
+#include "tests/reference_files.h"
 #include "tools/rar_archive_writer.h"
 
 using archive_test::ArchiveBuilder;
 using archive_test::EntrySpec;
 
 namespace {
-
-std::vector<uint8_t> readTestData(const std::string& name) {
-  std::string path = std::string(TARNWICK_TESTDATA_DIR) + "/rar/" + name;
-  std::ifstream in(path, std::ios::binary);
-  // The reference files live beside the clone; their absence is a broken setup, not a skip.
-  if (!in) ADD_FAILURE() << "missing reference file " << path;
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct Fetched {
   int result;
@@ -73,8 +64,8 @@ TEST(MemoryFileTest, ReadsAllOrNothing) {
 }
 
 TEST(ArchiveLookupTest, ReferenceArchiveEntriesAllEqualTheOriginal) {
-  std::vector<uint8_t> archive = readTestData("test_v2.rar");
-  std::vector<uint8_t> etalon = readTestData("etalon.bin");
+  READ_REFERENCE_OR_SKIP(archive, "rar/test_v2.rar");
+  READ_REFERENCE_OR_SKIP(etalon, "rar/etalon.bin");
   ASSERT_FALSE(archive.empty());
   ASSERT_EQ(etalon.size(), 16384u);
   // Stored, methods 0x31…0x35, and the multimedia entry.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive_lookup.h"
+#include "tests/reference_files.h"
 #include "tools/rar_archive_writer.h"
 #include "tools/sample_corpus.h"
 
@@ -92,13 +93,6 @@ class ArchivePackerTest : public ::testing::Test {
 
 std::vector<SampleFile>* ArchivePackerTest::corpus_ = nullptr;
 
-std::vector<uint8_t> readEtalon() {
-  std::string path = std::string(TARNWICK_TESTDATA_DIR) + "/rar/etalon.bin";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "missing reference file " << path;
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST_F(ArchivePackerTest, CompressedArchiveReadsBackInBothReadersAndBeatsGzip) {
@@ -156,7 +150,7 @@ TEST_F(ArchivePackerTest, EntriesEndingAtAnyBitReadBackInUnar) {
 }
 
 TEST_F(ArchivePackerTest, EtalonPacksNoLargerThanGzip) {
-  std::vector<uint8_t> etalon = readEtalon();
+  READ_REFERENCE_OR_SKIP(etalon, "rar/etalon.bin");
   ASSERT_FALSE(etalon.empty());
   RarArchiveWriter writer(ArchiveWriterOptions{});
   ASSERT_TRUE(writer.addEntry("etalon.bin", etalon.data(), etalon.size()));

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/compiler_quirks.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,7 +55,9 @@ class ArchiveToolTest : public ::testing::Test {
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
+  TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
   std::string q(const fs::path& p) const { return "'" + p.string() + "'"; }
+  TW_GCC12_STRING_CONCAT_END
   fs::path dir_;
   fs::path home_;
 };

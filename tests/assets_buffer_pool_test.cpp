@@ -44,13 +44,14 @@ TEST_F(BufferPoolTest, NumbersRecordsInOrderAndRemakesAPassedNumberInPlace) {
   EXPECT_EQ(second, 1);
   EXPECT_EQ(device.liveObjects(), 2);
 
-  IDirect3DVertexBuffer8* old = pool->vertexRecord(0).buffer;
+  // Objects are told apart by the device's ids: a freed object's address may well be reused.
+  const int old = vertexBuffer(0)->id;
   int32_t again = 0;
   pool->createVertexBuffer(again, modelVertexFormat, 10);
   EXPECT_EQ(again, 0);
   EXPECT_EQ(pool->vertexBufferCount(), 2);
   EXPECT_EQ(device.liveObjects(), 2) << "the old buffer of record 0 is released";
-  EXPECT_NE(pool->vertexRecord(0).buffer, old);
+  EXPECT_NE(vertexBuffer(0)->id, old);
   EXPECT_EQ(pool->vertexRecord(0).fvf, modelVertexFormat);
   EXPECT_EQ(pool->vertexRecord(0).stride, 56u);
 

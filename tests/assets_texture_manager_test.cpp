@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/texture_manager.h"
+#include "platform/compiler_quirks.h"
 #include "platform/d3dx8/d3dx8.h"
 #include "tests/d3d8_test_support.h"
 #include "tests/recording_device.h"
@@ -320,7 +321,9 @@ TEST_F(TextureManagerTest, BindSetsTheEntrysTextureOnValidStagesOnly) {
     s.index = index;
     return s;
   };
+  TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
   const std::string id = "#" + std::to_string(textureOf(slot)->id);
+  TW_GCC12_STRING_CONCAT_END
   struct Case {
     DWORD stage;
     int32_t index;
@@ -416,7 +419,8 @@ TEST_F(TextureManagerTest, TargetReuseMatchesKindAndSize) {
     const int32_t index = manager->createTarget(c.width, c.height, c.kind, true).index;
     EXPECT_EQ(index, c.expected == -2 ? before : c.expected) << c.width << " × " << c.height << " kind " << static_cast<int>(c.kind);
   }
-  EXPECT_EQ(manager->createTarget(256, 256, TextureKind::renderTarget, false).index, manager->count() - 1)
+  const int32_t entries = manager->count();
+  EXPECT_EQ(manager->createTarget(256, 256, TextureKind::renderTarget, false).index, entries)
       << "without reuse always a new entry";
 
   // An entry whose object is gone is made again in place.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3d8_test_support.h"
+#include "platform/d3d8/frame_pacer.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -157,6 +158,35 @@ TEST_F(Device, BackBufferOfAnotherSizeStillPresents) {
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
   }
+}
+
+// Vertical sync is asked for in every mode, so presents are measured and paced where they do not
+// wait; presents asked not to wait, and --fixed-step runs, are never paced.
+TEST_F(Device, PresentsArePacedUnlessAskedNotToWaitOrOnTheVirtualClock) {
+  EXPECT_TRUE(d3d8TestPacingArmed(device));
+  D3DPRESENT_PARAMETERS windowed = d3d8test::fullScreenParameters();
+  windowed.Windowed = TRUE;
+  ASSERT_EQ(device->Reset(&windowed), D3D_OK);
+  EXPECT_TRUE(d3d8TestPacingArmed(device));
+
+  D3DPRESENT_PARAMETERS immediate = d3d8test::fullScreenParameters();
+  immediate.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  ASSERT_EQ(device->Reset(&immediate), D3D_OK);
+  EXPECT_FALSE(d3d8TestPacingArmed(device));
+  for (int i = 0; i < 2 * d3d8gl::FramePacer::kWindow; ++i)
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_FALSE(d3d8TestPacingNow(device));
+
+  const RuntimeOptions saved = runtimeOptions();
+  RuntimeOptions virtualClock = saved;
+  virtualClock.fixedStepMs = 16;
+  setRuntimeOptions(virtualClock);
+  D3DPRESENT_PARAMETERS standard = d3d8test::fullScreenParameters();
+  ASSERT_EQ(device->Reset(&standard), D3D_OK);
+  EXPECT_FALSE(d3d8TestPacingArmed(device));
+  setRuntimeOptions(saved);
+  ASSERT_EQ(device->Reset(&standard), D3D_OK);
+  EXPECT_TRUE(d3d8TestPacingArmed(device));
 }
 
 // Reads an 8-bit RGB or RGBA PNG into 0x00RRGGBB pixels.

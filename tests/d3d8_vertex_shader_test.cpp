@@ -755,6 +755,34 @@ TEST_F(VertexShader, ShaderDepthUsesDirect3DsRange) {
   }
 }
 
+// Pixel coverage follows Direct3D's top-left rule on any GL, through the transforms and through a
+// shader alike: a clip-space quad at ±0.5 has its edges on the centres of pixels 16 and 48 (a
+// centre on the left or top edge is inside, on the right or bottom edge outside).
+TEST_F(VertexShader, QuadEdgesOnPixelCentresFollowTheTopLeftRuleOnBothPaths) {
+  const TexturedVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 0xFFFFFFFF, 0, 0}, {-0.5f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0},
+                                  {0.5f, -0.5f, 0.5f, 0xFFFFFFFF, 0, 0}, {0.5f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0}};
+  fill(quad, sizeof quad);
+  Vec4 identity[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  device->SetVertexShaderConstant(0, identity, 4);
+  const DWORD shader = create(kTexturedDeclaration, passThroughShader());
+  useVertexColour();
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  for (DWORD program : {DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1), shader}) {
+    clear(0xFF000000);
+    device->SetVertexShader(program);
+    device->SetStreamSource(0, buffer, sizeof(TexturedVertex));
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    std::vector<uint32_t> argb = readPixels();
+    for (UINT y = 0; y < kSize; ++y)
+      for (UINT x = 0; x < kSize; ++x) {
+        const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+        ASSERT_EQ((argb[y * kSize + x] & 0xFFFFFF) == 0xFFFFFF, inside)
+            << "pixel " << x << ", " << y << (program == shader ? " (vertex shader)" : " (fixed function)");
+      }
+  }
+}
+
 // The pixel half runs with a shader as without: the alpha test drops pixels whose shader alpha is
 // below the reference, and colours leave the shader clamped to 0…1.
 TEST_F(VertexShader, PixelStatesApplyToShaderOutputs) {

@@ -488,7 +488,9 @@ TEST(DxtEncoder, KeepsAlpha) {
       int a = int(image.row(y)[x] >> 24);
       EXPECT_NEAR(int(dxt5.row(y)[x] >> 24), a, 19);   // half a step of eight levels over 0…255
       EXPECT_NEAR(int(dxt3.row(y)[x] >> 24), a, 8);
-      if (x >= 4) EXPECT_EQ(dxt1.row(y)[x], x < 6 ? 0u : dxt1.row(y)[x] | 0xFF000000u) << x;   // punch-through
+      if (x >= 4) {   // punch-through
+        EXPECT_EQ(dxt1.row(y)[x], x < 6 ? 0u : dxt1.row(y)[x] | 0xFF000000u) << x;
+      }
     }
   EXPECT_EQ(dxt1.row(0)[7] >> 24, 255u);
   expectNear(dxt1.row(0)[7], 0xFFA06040, 8);

@@ -178,7 +178,9 @@ TEST(GammaRamp, WorkedValues) {
     for (int i = 0; i < 256; ++i) {
       ASSERT_EQ(ramp.green[i], ramp.red[i]);
       ASSERT_EQ(ramp.blue[i], ramp.red[i]);
-      if (i > 0) ASSERT_GT(ramp.red[i], ramp.red[i - 1]) << int(c.gamma);
+      if (i > 0) {
+        ASSERT_GT(ramp.red[i], ramp.red[i - 1]) << int(c.gamma);
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 // gfx_frame_step_test.cpp — the application's frame step and shutdown over a recording device:
-// lost frames are skipped, a resettable device is restored once, the clock restarts, and the
-// identity gamma ramp is set back when the run ends.
+// lost frames are skipped, a resettable device is restored once, the clock restarts, steps stay
+// exact at any uptime and across the clock's wrap, and the identity gamma ramp is set back when
+// the run ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "gfx/gamma_ramp.h"
 #include "gfx_fakes.h"
 #include "platform/runtime.h"
+#include "shell/frame_clock.h"
 #include "shell/saver_app.h"
 
 namespace {
@@ -37,13 +39,11 @@ class FrameStep : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = runtimeOptions();
-    RuntimeOptions virtualClock = saved_;
-    virtualClock.fixedStepMs = 1000;   // every turn of the loop is one second
-    setRuntimeOptions(virtualClock);
+    setStep(100);   // every turn of the loop is a tenth of a second
     app.graphics.device = &device;
     app.graphics.presentParameters.BackBufferWidth = 640;
     app.graphics.deviceList.log = [this](const char* text) { log.emplace_back(text); };
-    app.frameClock.lastFrameTime = static_cast<float>(timeGetTime());
+    app.frameClock.lastFrameTime = timeGetTime();
   }
   void TearDown() override {
     app.graphics.device = nullptr;
@@ -52,6 +52,18 @@ class FrameStep : public ::testing::Test {
   HRESULT turn() {
     advanceFrameClock();
     return app.frameStep();
+  }
+  void setStep(long ms) {
+    RuntimeOptions virtualClock = saved_;
+    virtualClock.fixedStepMs = ms;
+    setRuntimeOptions(virtualClock);
+  }
+  // Moves the virtual clock to `now` (modulo 2^32) with one step of the right size.
+  void setClock(DWORD now) {
+    const long step = runtimeOptions().fixedStepMs;
+    setStep(static_cast<long>(now - timeGetTime()));
+    advanceFrameClock();
+    setStep(step);
   }
 
   RuntimeOptions saved_;
@@ -62,13 +74,13 @@ class FrameStep : public ::testing::Test {
 
 TEST_F(FrameStep, TenSecondsLostAreSkippedThenRestoredWithoutATimeJump) {
   ASSERT_EQ(turn(), D3D_OK);
-  ASSERT_EQ(app.elapsed, (std::vector<float>{1000.0f}));
+  ASSERT_EQ(app.elapsed, (std::vector<float>{100.0f}));
 
   device.cooperativeLevels.assign(10, D3DERR_DEVICELOST);
   device.cooperativeLevels.push_back(D3DERR_DEVICENOTRESET);
   // The reset itself takes ten seconds; none of that may reach the scene.
   device.onReset = [] {
-    for (int i = 0; i < 10; ++i) advanceFrameClock();
+    for (int i = 0; i < 100; ++i) advanceFrameClock();
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(turn(), D3DERR_DEVICELOST);
   EXPECT_EQ(device.presents, 1);
@@ -86,9 +98,51 @@ TEST_F(FrameStep, TenSecondsLostAreSkippedThenRestoredWithoutATimeJump) {
                                            "Restore state to complete.", ""}));
 
   ASSERT_EQ(turn(), D3D_OK);
-  EXPECT_EQ(app.elapsed.back(), 1000.0f);
+  EXPECT_EQ(app.elapsed.back(), 100.0f);
   EXPECT_EQ(device.presents, 2);
   EXPECT_EQ(device.clearColour, defaultClearColour);
+}
+
+TEST(FrameClock, ElapsedIsTheWrappedDifferenceCappedAndNeverNegative) {
+  struct Case {
+    uint32_t last, now;
+    float elapsed;
+  } cases[] = {
+      {1000, 1016, 16.0f},
+      {604800000, 604800016, 16.0f},     // a week of uptime
+      {0xFFFFFFF8u, 0x00000008u, 16.0f},   // across the wrap after 49.7 days
+      {1000, 1000, 0.0f},
+      {5000, 4000, 0.0f},                // a step backwards
+      {0, maxFrameStepMs + 1, static_cast<float>(maxFrameStepMs)},
+      {0xFFFFFF00u, 0x7FFFFEFFu, static_cast<float>(maxFrameStepMs)},   // 2^31 - 1 ms ahead
+      {0xFFFFFF00u, 0x7FFFFF00u, 0.0f},   // 2^31 ms: read as behind
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frameElapsedMs(c.last, c.now), c.elapsed) << c.last << " -> " << c.now;
+}
+
+// Stepped at 16 ms from far into the clock's range, every frame still gets exactly 16 ms (a
+// float clock there resolves only 64 ms), also across the wrap; a long gap is capped.
+TEST_F(FrameStep, StepsStayExactAtAnyUptimeAndLongGapsAreCapped) {
+  struct Case {
+    const char* name;
+    DWORD start;
+  } cases[] = {
+      {"a week of uptime", 7u * 24 * 3600 * 1000 + 5},
+      {"just before the wrap", 0xFFFFFFFFu - 40},
+  };
+  setStep(16);
+  for (const Case& c : cases) {
+    setClock(c.start);
+    app.frameClock.lastFrameTime = timeGetTime();
+    app.elapsed.clear();
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(turn(), D3D_OK);
+    EXPECT_EQ(app.elapsed, std::vector<float>(6, 16.0f)) << c.name;
+
+    for (int i = 0; i < 100; ++i) advanceFrameClock();   // 1.6 s without a frame
+    ASSERT_EQ(turn(), D3D_OK);
+    EXPECT_EQ(app.elapsed.back(), static_cast<float>(maxFrameStepMs)) << c.name;
+  }
 }
 
 TEST_F(FrameStep, ShutdownSetsTheIdentityRampBackAndReleasesTheDevice) {

@@ -26,7 +26,7 @@ struct SoundCall {
   int32_t effect = 0, frequency = 0, volume = 0, pan = 0;
 };
 
-struct FakeSound : SceneSound {
+struct FakeSound final : SceneSound {
   bool refuse = false;   // every play reports that nothing started
   std::vector<SoundCall> calls;
   bool playSample(int32_t effect, bool loop) override {
@@ -38,7 +38,7 @@ struct FakeSound : SceneSound {
   }
 };
 
-struct FakeHost : SceneHost {
+struct FakeHost final : SceneHost {
   explicit FakeHost(RecordingDevice& device) : d3d(&device) {
     textureTable.init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);
     pool.init(&device, nullptr);

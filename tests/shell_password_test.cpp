@@ -120,7 +120,7 @@ TEST_F(PasswordTest, ARefusedCheckKeepsTheRunGoingAndAnAcceptedOneEndsIt) {
   // Refused (or cancelled): the run goes on with the clock restarted and the next mouse
   // movement asking again. Every present shows the whole frame, so nothing is presented again.
   saver.windows.mouseMoveCountdown = 30;
-  saver.frameClock.lastFrameTime = -1e6f;
+  saver.frameClock.lastFrameTime = timeGetTime() - 1000000;
   EXPECT_EQ(saver.interruptSaver(), 0);
   EXPECT_EQ(exported<int>(cpl_, "fakeCalls"), 1);
   EXPECT_EQ(exported<HWND>(cpl_, "fakeWindow"), saver.windows.mainWindow);
@@ -128,7 +128,7 @@ TEST_F(PasswordTest, ARefusedCheckKeepsTheRunGoingAndAnAcceptedOneEndsIt) {
   EXPECT_FALSE(saver.runState.quitFlag);
   EXPECT_EQ(saver.shutdowns, 0);
   EXPECT_EQ(saver.windows.mouseMoveCountdown, 0);
-  EXPECT_NEAR(saver.frameClock.lastFrameTime, static_cast<float>(timeGetTime()), 100.0f);
+  EXPECT_LT(timeGetTime() - saver.frameClock.lastFrameTime, 100u);
 
   // Accepted: the run ends in order and the library is freed.
   exported<BOOL>(cpl_, "fakeAnswer") = TRUE;

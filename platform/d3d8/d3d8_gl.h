@@ -9,6 +9,7 @@
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/frame_capture.h"
+#include "platform/d3d8/frame_pacer.h"
 
 #include <epoxy/gl.h>
 
@@ -368,6 +369,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);
   const D3DPRESENT_PARAMETERS& presentParameters() const { return parameters_; }
+  const FramePacer* pacer() const { return pacer_.get(); }
   size_t programCount() const { return programs_.size(); }
   // Runs the current vertex shader on `count` vertices of stream 0 from `startVertex` and returns
   // their raw output registers (VsOutputs layout, 48 floats a vertex); false without a shader.
@@ -403,6 +405,8 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void applyShaderVertexInput();
   void releaseVertexShaders(bool contextCurrent);
   void presentFrame();
+  void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
+  void paceFrame();
   bool ensureGammaProgram();
 
   Direct3D8GL* direct3d_;
@@ -466,6 +470,9 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
   FrameCapture capture_;
+  // Presents with vertical sync asked for are paced to the display's rate where they do not wait
+  // (see frame_pacer.h); null for presents without it and in --fixed-step runs.
+  std::unique_ptr<FramePacer> pacer_;
 
   // Vertex shaders: handles are odd (flexible vertex formats never set bit 0) and never reused.
   std::unordered_map<DWORD, VertexShaderGL*> shaders_;

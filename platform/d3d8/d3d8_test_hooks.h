@@ -16,6 +16,11 @@ void d3d8TestForceDeviceState(IDirect3DDevice8* device, HRESULT state);
 bool d3d8TestReadRenderTarget(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& width,
                               UINT& height);
 
+// Whether the device measures its presents and paces them when they do not wait (vertical sync
+// asked for, no --fixed-step), and whether it is pacing them now.
+bool d3d8TestPacingArmed(IDirect3DDevice8* device);
+bool d3d8TestPacingNow(IDirect3DDevice8* device);
+
 // "vendor | renderer | version" of the OpenGL implementation the devices run on.
 std::string d3d8TestGLDescription();
 

@@ -5,6 +5,7 @@
 // dirty parts to GL (program, uniforms, raster state, textures, vertex layout) and nothing else.
 // Frames render into an offscreen framebuffer of the back-buffer size; present_gl.cpp shows it.
 #include "platform/d3d8/d3d8_gl.h"
+#include "platform/d3d8/pixel_centre.h"
 
 #include "platform/win32/window_access.h"
 
@@ -309,7 +310,7 @@ HRESULT DeviceGL::createBackBuffer(const D3DPRESENT_PARAMETERS& requested) {
   }
   parameters_ = p;
   applyWindowMode(p);
-  SDL_GL_SetSwapInterval(p.Windowed || p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  setPresentInterval(p);
   return D3D_OK;
 }
 
@@ -880,15 +881,14 @@ PipelineKey DeviceGL::pixelKey() const {
 
 void DeviceGL::updateTransformUniform() {
   // World × view × projection, then Direct3D clip space to GL's: y mirrored (rows are stored top
-  // first), depth 0…1 to −1…1, and half a pixel towards the top-left so pixel centres sit at
-  // integer coordinates.
+  // first), depth 0…1 to −1…1, and the pixel-centre offset (kPixelCentreOffset; 2/w is a pixel).
   float w = float(std::max<DWORD>(viewport_.Width, 1)), h = float(std::max<DWORD>(viewport_.Height, 1));
   D3DMATRIX toGL{};
   toGL._11 = 1.0f;
   toGL._22 = -1.0f;
   toGL._33 = 2.0f;
-  toGL._41 = 1.0f / w;
-  toGL._42 = 1.0f / h;
+  toGL._41 = 2.0f * kPixelCentreOffset / w;
+  toGL._42 = 2.0f * kPixelCentreOffset / h;
   toGL._43 = -1.0f;
   toGL._44 = 1.0f;
   D3DMATRIX m = multiply(multiply(multiply(world_, view_), projection_), toGL);
@@ -910,8 +910,9 @@ void DeviceGL::applyUniforms() {
   if (p.screenVersion != screenVersion_) {
     float w = float(std::max<DWORD>(viewport_.Width, 1)), h = float(std::max<DWORD>(viewport_.Height, 1));
     if (p.screen >= 0)
-      glUniform4f(p.screen, 2.0f / w, 2.0f / h, (1.0f - 2.0f * float(viewport_.X)) / w - 1.0f,
-                  (1.0f - 2.0f * float(viewport_.Y)) / h - 1.0f);
+      glUniform4f(p.screen, 2.0f / w, 2.0f / h,
+                  2.0f * (kPixelCentreOffset - float(viewport_.X)) / w - 1.0f,
+                  2.0f * (kPixelCentreOffset - float(viewport_.Y)) / h - 1.0f);
     p.screenVersion = screenVersion_;
   }
   if (p.lightingVersion != lightingVersion_) {

@@ -1,4 +1,4 @@
-// present_gl.cpp — Present: resolve the back buffer, apply the gamma ramp, capture, show.
+// present_gl.cpp — Present: resolve the back buffer, apply the gamma ramp, capture, show, pace.
 //
 // The gamma ramp is applied here, as a last pass over the presented picture through the
 // 256-entry table (each entry's high byte is the output level), and never to the display
@@ -6,10 +6,15 @@
 // With --capture DIR presented frames are also written as PNG files (frame_capture.h).
 #include "platform/d3d8/d3d8_gl.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
+#include "platform/runtime.h"
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 namespace d3d8gl {
 namespace {
@@ -160,6 +165,33 @@ void DeviceGL::presentFrame() {
   SDL_GL_SwapWindow(window_);
   dirty_ |= kDirtyTarget;
   ++frameNumber_;
+  paceFrame();
+}
+
+// Vertical sync in every mode unless the parameters ask for presents without waiting; runs on the
+// virtual clock of --fixed-step draw as fast as they can, for repeatable captures.
+void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
+  const bool immediate = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ||
+                         runtimeOptions().fixedStepMs >= 0;
+  SDL_GL_SetSwapInterval(immediate ? 0 : 1);
+  if (immediate) {
+    pacer_.reset();
+    return;
+  }
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const int hertz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                        ? mode.refresh_rate
+                        : 60;
+  if (!pacer_ || pacer_->periodMs() != 1000.0 / hertz) pacer_ = std::make_unique<FramePacer>(1000.0 / hertz);
+}
+
+void DeviceGL::paceFrame() {
+  if (!pacer_) return;
+  using namespace std::chrono;
+  const double now = duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+  const double sleep = pacer_->presented(now);
+  if (sleep > 0) std::this_thread::sleep_for(duration<double, std::milli>(sleep));
 }
 
 bool DeviceGL::readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height) {
@@ -198,6 +230,15 @@ void d3d8TestForceDeviceState(IDirect3DDevice8* device, HRESULT state) {
 bool d3d8TestReadRenderTarget(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& width,
                               UINT& height) {
   return static_cast<d3d8gl::DeviceGL*>(device)->readRenderTarget(argb, width, height);
+}
+
+bool d3d8TestPacingArmed(IDirect3DDevice8* device) {
+  return static_cast<d3d8gl::DeviceGL*>(device)->pacer() != nullptr;
+}
+
+bool d3d8TestPacingNow(IDirect3DDevice8* device) {
+  const d3d8gl::FramePacer* pacer = static_cast<d3d8gl::DeviceGL*>(device)->pacer();
+  return pacer && pacer->pacing();
 }
 
 std::string d3d8TestGLDescription() {

@@ -3,6 +3,8 @@
 // Every instruction becomes one statement into a temporary and one masked write, in the same
 // order and with the same special cases as the CPU interpreter (shader_interpreter.cpp).
 #include "platform/d3d8/vertex_shader_code.h"
+#include "platform/d3d8/pixel_centre.h"
+#include "platform/compiler_quirks.h"
 
 #include <string>
 
@@ -54,6 +56,7 @@ std::string maskText(uint8_t mask) {
   return s;
 }
 
+TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
 std::string registerText(const VsSource& src, int rowOffset) {
   int index = src.index + rowOffset;
   switch (src.type) {
@@ -146,6 +149,7 @@ std::string inputText(const VertexDeclaration& declaration, int reg) {
     }
   return "  const vec4 " + name + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
 }
+TW_GCC12_STRING_CONCAT_END
 
 }  // namespace
 
@@ -186,9 +190,10 @@ std::string vertexShaderGlsl(const VertexShaderCode& code, const VertexDeclarati
     s += "  gl_Position = vec4(0.0, 0.0, 0.0, 1.0);\n";
   } else {
     // Direct3D clip space to GL's as the fixed-function transform does it: y mirrored (rows are
-    // stored top first), depth 0…w to −w…w, half a pixel towards the top left.
-    s += "  gl_Position = vec4(oPos.x + oPos.w * 0.5 * u_screen.x, -oPos.y + oPos.w * 0.5 * u_screen.y,\n"
-         "                     2.0 * oPos.z - oPos.w, oPos.w);\n";
+    // stored top first), depth 0…w to −w…w, the pixel-centre offset (u_screen.xy is 2 pixels).
+    const std::string offset = kPixelCentreOffsetGlsl;
+    s += "  gl_Position = vec4(oPos.x + oPos.w * " + offset + " * u_screen.x, -oPos.y + oPos.w * " + offset +
+         " * u_screen.y,\n                     2.0 * oPos.z - oPos.w, oPos.w);\n";
     s += "  v_diffuse = clamp(oD0, 0.0, 1.0);\n  v_specular = clamp(oD1, 0.0, 1.0);\n";
     for (int i = 0; i < 4; ++i) s += "  v_tex" + std::to_string(i) + " = oT" + std::to_string(i) + ";\n";
   }

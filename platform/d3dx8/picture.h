@@ -22,14 +22,22 @@ constexpr uint64_t kMaxPicturePixels = 64ull << 20;
 
 bool pictureSizeAllowed(uint64_t width, uint64_t height);
 
+// Room for `count` pixels, contents undefined; throws std::bad_alloc as new does. Blocks of
+// 2 MiB and more are aligned to 2 MiB and asked to be backed by transparent huge pages, so
+// filling a large picture costs a few page faults instead of one per 4 KiB.
+uint32_t* allocatePixels(size_t count);
+struct FreePixels {
+  void operator()(uint32_t* pixels) const;
+};
+
 // A block of ARGB pixels whose contents start undefined (large pictures are never cleared twice).
 struct PixelImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::unique_ptr<uint32_t[]> pixels;
+  std::unique_ptr<uint32_t[], FreePixels> pixels;
 
   PixelImage() = default;
-  PixelImage(uint32_t w, uint32_t h) : width(w), height(h), pixels(new uint32_t[size_t(w) * h]) {}
+  PixelImage(uint32_t w, uint32_t h) : width(w), height(h), pixels(allocatePixels(size_t(w) * h)) {}
   uint32_t* row(uint32_t y) { return pixels.get() + size_t(y) * width; }
   const uint32_t* row(uint32_t y) const { return pixels.get() + size_t(y) * width; }
   size_t count() const { return size_t(width) * height; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/d3dx8/d3dx8_shader.h"
+#include "platform/compiler_quirks.h"
 #include "platform/d3dx8/shader_text.h"
 
 namespace {
@@ -208,7 +209,9 @@ bool Assembler::define(const Statement& s) {
   if (!shader_text::parseDestination(s.operands[0], d, message)) return fail(s.line, message);
   if (d.reg.type != D3DSPR_CONST || d.reg.relative || d.hasMask)
     return fail(s.line, "def needs a plain constant register, not '" + s.operands[0] + "'");
+  TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
   if (defined_[d.reg.number]) return fail(s.line, "c" + std::to_string(d.reg.number) + " is defined twice");
+  TW_GCC12_STRING_CONCAT_END
   DWORD values[4];
   for (int i = 0; i < 4; ++i) {
     float value = 0;

@@ -1,6 +1,8 @@
 // shader_text.cpp — lines, statements, register operands and numbers of vs.1.1 assembly text.
 #include "platform/d3dx8/shader_text.h"
 
+#include "platform/compiler_quirks.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +28,9 @@ bool equalsLower(std::string_view s, std::string_view lowerText) {
   return true;
 }
 
+TW_GCC12_STRING_CONCAT_BEGIN   // see compiler_quirks.h
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+TW_GCC12_STRING_CONCAT_END
 
 std::string byteMessage(unsigned char byte) {
   char text[48];

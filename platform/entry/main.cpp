@@ -11,7 +11,6 @@
 #include "platform/entry/entry_options.h"
 #include "platform/entry/message_box_helper.h"
 #include "platform/entry/startup_checks.h"
-#include "platform/heap_tuning.h"
 #include "platform/runtime.h"
 #include "platform/win32/windows.h"
 
@@ -52,7 +51,6 @@ void installSignalHandlers() {
 
 int main(int argc, char** argv) {
   if (isMessageBoxHelper(argc, argv)) return runMessageBoxHelper(argc, argv);
-  adoptHugePageHeap(argv);
   std::vector<std::string> args(argv, argv + argc);
   EntryArguments parsed = parseEntryArguments(args, readEntryEnvironment());
   switch (parsed.action) {

@@ -2,6 +2,7 @@
 #include "platform/win32/registry_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -284,7 +285,8 @@ ParseResult parse(std::string_view text) {
 
   bool first = true;
   DocumentBuilder builder(result.document);
-  std::optional<size_t> current;   // none before any section or under a malformed one
+  constexpr size_t kNoKey = SIZE_MAX;
+  size_t current = kNoKey;   // none before any section or under a malformed one
   std::string logical;
   while (!text.empty()) {
     std::string_view line = trimRight(trimLeft(nextLine(text)));
@@ -299,7 +301,7 @@ ParseResult parse(std::string_view text) {
       std::string_view path = line.substr(1);
       if (!path.empty() && path.back() == ']') path.remove_suffix(1);
       if (line.back() != ']' || line.size() < 2 || !isValidKeyPath(path)) {
-        current.reset();
+        current = kNoKey;
         result.clean = false;
         ++result.ignoredLines;
         continue;
@@ -324,14 +326,14 @@ ParseResult parse(std::string_view text) {
       }
     }
     std::optional<Value> value;
-    if (!tooLong && current && (logical.front() == '"' || logical.front() == '@'))
+    if (!tooLong && current != kNoKey && (logical.front() == '"' || logical.front() == '@'))
       value = parseValueLine(logical);
     if (!value) {
       result.clean = false;
       ++result.ignoredLines;
       continue;
     }
-    builder.set(*current, std::move(*value));
+    builder.set(current, std::move(*value));
   }
   return result;
 }

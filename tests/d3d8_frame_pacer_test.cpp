@@ -1,0 +1,86 @@
+// d3d8_frame_pacer_test.cpp — pacing presents that do not wait for the display: measured over a
+// window of frames, frames then begin one refresh period apart by sleeping; presents that wait,
+// and frames slower than the display, are never held back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/d3d8/frame_pacer.h"
+
+namespace {
+
+using d3d8gl::FramePacer;
+
+constexpr double kPeriod = 1000.0 / 60.0;
+
+// A frame loop on a scripted clock: each frame takes `ms` from its start to its present's return
+// (drawing plus however long the present waited), then sleeps as the pacer says.
+struct Loop {
+  FramePacer pacer{kPeriod};
+  double now = 5000;
+  double slept = 0;
+  std::vector<double> starts;
+
+  void frames(int count, double ms) {
+    for (int i = 0; i < count; ++i) {
+      now += ms;
+      const double sleep = pacer.presented(now);
+      EXPECT_GE(sleep, 0);
+      slept += sleep;
+      now += sleep;
+      starts.push_back(now);
+    }
+  }
+  double lastGap() const { return starts[starts.size() - 1] - starts[starts.size() - 2]; }
+};
+
+TEST(FramePacer, PresentsThatReturnAtOnceArePacedToTheRefreshAfterOneWindow) {
+  Loop loop;
+  loop.frames(FramePacer::kWindow, 2.0);   // the first present, then a window measured but one
+  EXPECT_EQ(loop.slept, 0);
+  EXPECT_FALSE(loop.pacer.pacing());
+  loop.frames(1, 2.0);
+  EXPECT_TRUE(loop.pacer.pacing());
+  loop.frames(3 * FramePacer::kWindow, 2.0);
+  for (size_t i = FramePacer::kWindow; i < loop.starts.size(); ++i)
+    ASSERT_NEAR(loop.starts[i] - loop.starts[i - 1], kPeriod, 1e-9) << "frame " << i;
+  EXPECT_TRUE(loop.pacer.pacing());   // still measured as quick: the sleep is not counted
+}
+
+TEST(FramePacer, PresentsThatWaitAndFramesSlowerThanTheDisplayAreNeverHeldBack) {
+  struct Case {
+    const char* what;
+    double ms;
+  } cases[] = {
+      {"presents wait for each refresh", kPeriod},
+      {"presents wait, a refresh missed now and then", 2 * kPeriod},
+      {"no waiting, but frames take 25 ms", 25.0},
+      {"no waiting, frames just above three quarters of a period", 0.76 * kPeriod},
+  };
+  for (const Case& c : cases) {
+    Loop loop;
+    loop.frames(4 * FramePacer::kWindow, c.ms);
+    EXPECT_EQ(loop.slept, 0) << c.what;
+    EXPECT_FALSE(loop.pacer.pacing()) << c.what;
+  }
+}
+
+TEST(FramePacer, ALateFrameIsNotMadeUpAndPacingEndsOnceAWindowShowsPresentsWaiting) {
+  Loop loop;
+  loop.frames(FramePacer::kWindow + 5, 1.0);
+  ASSERT_TRUE(loop.pacer.pacing());
+  loop.frames(1, 40.0);   // a late frame: no sleep, and the next ones do not hurry
+  EXPECT_NEAR(loop.lastGap(), 40.0, 1e-9);
+  loop.frames(1, 1.0);
+  EXPECT_NEAR(loop.lastGap(), kPeriod, 1e-9);
+
+  // The display starts throttling presents (a compositor took over): within one window the
+  // pacer sees it and sleeps no more.
+  loop.frames(FramePacer::kWindow, kPeriod);
+  EXPECT_FALSE(loop.pacer.pacing());
+  const double slept = loop.slept;
+  loop.frames(FramePacer::kWindow, kPeriod);
+  EXPECT_EQ(loop.slept, slept);
+}
+
+}  // namespace
