@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "archive/archive_lookup.h"
@@ -229,20 +230,51 @@ class EmdReader {
       const int32_t v = positions[c];
       const ModelVertex& vertex = mesh.vertices[size_t(v)];
       const VertexVariant wanted{v, vertex.firstNormal + normals[c], coords[0][c], coords[1][c]};
-      std::vector<VertexVariant>& list = variants[size_t(v)];
-      size_t j = 0;
-      while (j < list.size() && !(list[j].normal == wanted.normal && list[j].coord0 == wanted.coord0 &&
-                                  list[j].coord1 == wanted.coord1))
-        ++j;
-      if (j == list.size()) {
-        if (list.size() >= maxMeshDeviceVertices) return "a mesh has more than 65,535 device vertices";
-        list.push_back(wanted);
-      }
-      corners.emplace_back(v, int32_t(j));
+      const int32_t j = findVariant(variants[size_t(v)], wanted);
+      if (j < 0) return "a mesh has more than 65,535 device vertices";
+      corners.emplace_back(v, j);
     }
     return nullptr;
   }
 
+  // The index of `wanted` in its vertex's variant list, appended when absent; −1 when the list
+  // would pass the 16-bit limit. Short lists (the usual handful) are searched in order; a vertex
+  // with many variants is looked up in a table, so no file makes the search quadratic.
+  int32_t findVariant(std::vector<VertexVariant>& list, const VertexVariant& wanted) {
+    constexpr size_t searched = 16;
+    auto same = [&wanted](const VertexVariant& x) {
+      return x.normal == wanted.normal && x.coord0 == wanted.coord0 && x.coord1 == wanted.coord1;
+    };
+    if (list.size() < searched) {
+      for (size_t j = 0; j < list.size(); ++j)
+        if (same(list[j])) return int32_t(j);
+    } else {
+      if (list.size() == searched && !indexed_.count(keyOf(list[0])))
+        for (size_t j = 0; j < list.size(); ++j) indexed_.emplace(keyOf(list[j]), int32_t(j));
+      auto found = indexed_.find(keyOf(wanted));
+      if (found != indexed_.end()) return found->second;
+    }
+    if (list.size() >= maxMeshDeviceVertices) return -1;
+    list.push_back(wanted);
+    if (list.size() > searched) indexed_.emplace(keyOf(wanted), int32_t(list.size() - 1));
+    return int32_t(list.size() - 1);
+  }
+
+  struct VariantKey {
+    int32_t vertex, normal, coord0, coord1;
+    bool operator==(const VariantKey&) const = default;
+  };
+  struct VariantHash {
+    size_t operator()(const VariantKey& k) const {
+      uint64_t h = uint64_t(uint32_t(k.vertex)) * 0x9E3779B97F4A7C15ull;
+      h ^= (uint64_t(uint32_t(k.normal)) + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull;
+      h ^= (uint64_t(uint32_t(k.coord0)) << 32 | uint32_t(k.coord1)) * 0x94D049BB133111EBull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  static VariantKey keyOf(const VertexVariant& x) { return {x.vertex, x.normal, x.coord0, x.coord1}; }
+
+  std::unordered_map<VariantKey, int32_t, VariantHash> indexed_;   // variants of long lists
   ByteReader in_;
   int32_t boneCount_ = 0;
   int32_t materialCount_ = 0;

@@ -12,8 +12,6 @@ namespace {
 constexpr uint32_t positionKeyBytes = 4 + 12;
 constexpr uint32_t rotationKeyBytes = 4 + 16;
 
-bool isZero(const D3DXVECTOR3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
-
 }  // namespace
 
 HRESULT Model::loadAnimation(const uint8_t* bytes, uint32_t length) {
@@ -147,15 +145,19 @@ void Model::skinMesh(BufferPool& pool, Mesh& mesh) {
 
   auto* out = static_cast<ModelDeviceVertex*>(pool.lockVertices(mesh.vertexBuffer));
   if (!out) return;
-  // Only what skinning moved is written: rigid vertices keep the pose they were loaded with.
+  // Only what skinning moves is written: rigid vertices (no weights) and normals keep the pose
+  // they were loaded with. A skinned point that lands exactly on the origin is written too.
   const VertexVariant* variants = mesh.variants.data();
+  const ModelVertex* vertices = mesh.vertices.data();
+  const VertexNormal* sources = mesh.normals.data();
   const size_t deviceCount = mesh.variants.size();
   for (size_t d = 0; d < deviceCount; ++d) {
     ModelDeviceVertex& o = out[d];
-    const D3DXVECTOR3& p = positions[variants[d].vertex];
-    if (!isZero(p)) o.x = p.x, o.y = p.y, o.z = p.z;
-    const D3DXVECTOR3& n = normals[variants[d].normal];
-    if (!isZero(n)) {
+    const VertexVariant& variant = variants[d];
+    const D3DXVECTOR3& p = positions[variant.vertex];
+    if (vertices[variant.vertex].weightCount > 0) o.x = p.x, o.y = p.y, o.z = p.z;
+    const D3DXVECTOR3& n = normals[variant.normal];
+    if (sources[variant.normal].bone >= 0) {
       o.nx = n.x, o.ny = n.y, o.nz = n.z;
       // (−1, 0, 0) × normal
       o.tx = 0.0f, o.ty = n.z, o.tz = -n.y;
