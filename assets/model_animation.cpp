@@ -94,7 +94,7 @@ void Model::poseBones() {
     const PositionKey& p1 = b.positionKeys[size_t(k) + 1];
     const RotationKey& r1 = b.rotationKeys[size_t(k) + 1];
     // Keys at equal or falling times hold the earlier key; t stays within the two keys.
-    const float span = float(p1.time - p0.time);
+    const float span = float(int64_t(p1.time) - int64_t(p0.time));
     float t = span > 0.0f ? (clock_ - float(p0.time)) / span : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     D3DXQUATERNION q;
