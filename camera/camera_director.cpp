@@ -133,6 +133,10 @@ void CameraDirector::watchCreature(IDirect3DDevice8* device, int32_t entry) {
 }
 
 void CameraDirector::flyTrack(IDirect3DDevice8* device, int32_t track, float dt) {
+  if (!tracks_->walkable(track)) {   // a lap that can never end: the shot ends at once
+    changeShot(device);
+    return;
+  }
   TrackFollower& follower = tracks_->follower;
   follower.load({track, savedSegment, savedDistance, cameraYaw, cameraPitch, savedPause});
   follower.useLookAt = 1;

@@ -79,6 +79,10 @@ struct Segment {
 // A key's pause as the follower takes it: a pause that is not a positive finite number is none.
 float pauseOf(const TrackKey& key) { return std::isfinite(key.pause) && key.pause > 0.0f ? key.pause : 0.0f; }
 
+// Where a follower stands on a track without segments: its first key, or the origin for a track
+// without keys (never the place another user left).
+D3DXVECTOR3 standingPoint(const Track& t) { return t.keyCount > 0 ? t.keys[0].point : D3DXVECTOR3{0.0f, 0.0f, 0.0f}; }
+
 }  // namespace
 
 bool Track::walkable() const {
@@ -195,7 +199,7 @@ void TrackSet::startSegment(int32_t trackIndex, int32_t segment) {
   if (t->segmentCount == 0) {
     follower.segment = 0;
     follower.pause = 0.0f;
-    if (t->keyCount > 0) follower.position = t->keys[0].point;
+    follower.position = standingPoint(*t);
     return;
   }
   if (segment < 0 || segment >= t->segmentCount) follower.segment = segment = 0;
@@ -214,8 +218,8 @@ int TrackSet::advance(float dt) {
   follower.lapDone = 0;
   const Track* t = track(follower.trackIndex);
   if (!t) return 0;
-  if (t->segmentCount == 0) {   // nothing to walk: the follower stands on the first key
-    if (t->keyCount > 0) follower.position = t->keys[0].point;
+  if (t->segmentCount == 0) {   // nothing to walk
+    follower.position = standingPoint(*t);
     return 0;
   }
   // A cursor from outside may be stale or damaged; start the segment afresh rather than read

@@ -107,15 +107,16 @@ class TrackSet {
   // Places the follower at the start of a segment: position = P0, pause = the segment's pause,
   // distance 0, lapDone clear, and the angles set at once towards the key's look-at point (when it
   // has one and useLookAt is set) or along the curve (towards B(0.965)). A segment out of range
-  // starts segment 0; a track without segments puts the follower on its first key.
+  // starts segment 0; a track without segments puts the follower on its first key (at the origin
+  // when it has no key at all).
   void startSegment(int32_t track, int32_t segment);
 
   // Moves the follower by dt time units along its track: waits out a pause, moves at the speed
   // ramped between the segment's end keys (at least minimumSpeed), crosses into following
   // segments (lapDone when it wraps to segment 0), and turns the view towards the direction of
   // travel or the look-at point by dt · turnRate of the remaining angle, the shorter way round.
-  // dt ≤ 0 counts as 0.0001. A track out of range or without segments leaves the follower where
-  // it is. Never allocates. Returns 0.
+  // dt ≤ 0 counts as 0.0001. A track without segments holds the follower where startSegment
+  // puts it; a track index out of range leaves the follower alone. Never allocates. Returns 0.
   int advance(float dt);
 
   // The track, or null for an index out of range.

@@ -307,6 +307,26 @@ TEST_F(DirectorTest, CreatureShotsRestartTheCreatureAndEndWithItsLap) {
   EXPECT_EQ(moth.watchActive, 1);
 }
 
+TEST_F(DirectorTest, AShotThatCouldNeverEndIsLeftAtOnce) {
+  // Entries put in the list by hand: a track without segments, a creature on it, a missing
+  // creature. Each would hold the camera for ever; each is left in its first frame.
+  TrackSpec two;
+  two.keys = {{{0, 0, 0}}, {{1, 0, 0}}};
+  loadTracks({two, straightTrack(1, 100, 10)});
+  addCreature(0, 0, 1);
+  for (ShotEntry stuck : {ShotEntry{0, 0}, ShotEntry{0, 1}, ShotEntry{5, 1}, ShotEntry{9, 0}}) {
+    director.shotList.count = 2;
+    director.shotList.entries[0] = stuck;
+    director.shotList.entries[1] = ShotEntry{1, 0};
+    director.beginFirstShot();
+    scene.events.clear();
+    frame(1.0f);
+    EXPECT_EQ(scene.events.size(), 2u) << stuck.index << " " << int(stuck.creature);
+    EXPECT_EQ(director.shotPosition, 1);
+    EXPECT_EQ(scene.creatures[0].watchActive, 0);
+  }
+}
+
 TEST_F(DirectorTest, FramesAllocateNothing) {
   loadTracks({straightTrack(3, 100, 10, {0, 10, 0}, {0, 2}), notCamera(straightTrack(3, 60, 8)),
               straightTrack(2, 80, 12)});
