@@ -33,5 +33,10 @@ bool writeSceneModels(const StepContext& context);
 // PNG previews of the valley for people (not part of the build): a top-down render of the
 // terrain with its layers and shadows, the plan drawn over it, and the sky faces.
 bool writeWorldPreviews(const StepContext& context);
+}  // namespace content
+namespace world { class WorldPlan; }
+namespace content {
+// Every model drawn at rest and in motion (models.png) and the models' textures (model-textures.png).
+bool writeModelPreviews(const StepContext& context, const world::WorldPlan& plan);
 
 }  // namespace content

@@ -42,16 +42,16 @@ int modelIndex(ModelKind kind, int copy) {
 ModelShape modelShape(ModelKind kind) {
   ModelShape s;
   switch (kind) {
-    case ModelKind::oak: s = {430, 24, 15, {0, 275, 0}, {175, 135, 175}, 20, 0.35f}; break;
-    case ModelKind::lime: s = {480, 24, 13, {0, 315, 0}, {135, 155, 135}, 18, 0.35f}; break;
-    case ModelKind::birch: s = {420, 20, 8, {0, 290, 0}, {95, 125, 95}, 12, 0.5f}; break;
-    case ModelKind::conifer: s = {520, 22, 12, {0, 245, 0}, {105, 240, 105}, 16, 0.25f}; break;
-    case ModelKind::bush: s = {95, 10, 0, {0, 50, 0}, {75, 46, 75}, 30, 0.5f}; break;
-    case ModelKind::fern: s = {55, 6, 0, {}, {}, 12, 1}; break;
-    case ModelKind::reeds: s = {110, 8, 0, {}, {}, 22, 1}; break;
-    case ModelKind::flowers: s = {40, 6, 0, {}, {}, 30, 1}; break;
-    case ModelKind::rock: s = {60, 28, 0, {}, {}, 62, 1}; break;
-    case ModelKind::backdrop: s = {560, 60, 0, {}, {}, 260, 1}; break;
+    case ModelKind::oak: s = {430, 45, 15, {0, 275, 0}, {175, 135, 175}, 20, 0.35f}; break;
+    case ModelKind::lime: s = {480, 45, 13, {0, 315, 0}, {135, 155, 135}, 18, 0.35f}; break;
+    case ModelKind::birch: s = {420, 40, 8, {0, 290, 0}, {95, 125, 95}, 12, 0.5f}; break;
+    case ModelKind::conifer: s = {520, 45, 12, {0, 245, 0}, {105, 240, 105}, 16, 0.25f}; break;
+    case ModelKind::bush: s = {95, 20, 0, {0, 50, 0}, {75, 46, 75}, 16, 0.5f}; break;
+    case ModelKind::fern: s = {55, 12, 0, {}, {}, 12, 1}; break;
+    case ModelKind::reeds: s = {110, 16, 0, {}, {}, 22, 1}; break;
+    case ModelKind::flowers: s = {40, 12, 0, {}, {}, 30, 1}; break;
+    case ModelKind::rock: s = {60, 34, 0, {}, {}, 40, 1}; break;
+    case ModelKind::backdrop: s = {620, 220, 0, {}, {}, 260, 1}; break;
     case ModelKind::fence: s = {46, 14, 0, {}, {}, 90, 1}; break;
     case ModelKind::woodPile: s = {46, 6, 0, {}, {}, 48, 1}; break;
     case ModelKind::bird: s = {0, 0, 0, {}, {}, 30, 1}; break;

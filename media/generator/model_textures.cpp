@@ -205,7 +205,7 @@ Image treeLines(int w, int h) {
       if (a <= 0) continue;
       float shade = 0.7f + 0.5f * leafy - 0.25f * (1 - v / std::max(top, 0.01f));
       Color c = Color{0.20f, 0.28f, 0.22f} * shade;
-      c = content::mix(c, Color{0.45f, 0.52f, 0.55f}, 0.25f);   // distance haze
+      c = content::mix(c, Color{0.50f, 0.57f, 0.60f}, 0.4f);   // distance haze
       image.set(x, y, c);
       image.alpha[size_t(y) * W + x] = a;
     }

@@ -210,7 +210,7 @@ Model conifer() {
   for (int w = 0; w < whorls; ++w) {
     float t = float(w) / (whorls - 1), y = bottom + (top - 40 - bottom) * t;
     float reach = s.crownRadii.x * (1.02f - 0.85f * t);
-    int count = w < 9 ? 6 : 4;
+    int count = w < 9 ? 7 : 5;
     for (int b = 0; b < count; ++b) {
       float a = 2 * kPi * (float(b) + 0.5f * float(w % 2)) / float(count) + r.range(-0.2f, 0.2f);
       Vec3 out{std::cos(a), 0, std::sin(a)};
@@ -218,7 +218,7 @@ Model conifer() {
       Vec3 middle = Vec3{0, y, 0} + out * (reach * 0.5f) + Vec3{0, -reach * 0.18f, 0};
       Vec3 along = normalize(out + Vec3{0, -0.35f, 0}) * (reach * 0.5f);
       Vec3 normal = normalize(out + Vec3{0, 0.7f, 0});
-      Vec3 width = normalize(side + Vec3{0, 0.25f, 0}) * (reach * 0.32f + 8);
+      Vec3 width = normalize(side + Vec3{0, 0.25f, 0}) * (reach * 0.5f + 10);
       // The branch picture runs along v: its stem at v = 1 (against the trunk), tip at v = 0.
       Weights w0{1, 2, 0.2f}, w1{1, 2, 0.9f};
       card(mesh, "firbranch.tga", middle, width, along, normal, 0, 0, 1, 1, w0, w1);
@@ -340,7 +340,7 @@ Model rock(int variant) {
   auto surface = [&](float lat, float lon) {
     Vec3 d{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
     float bump = 0.75f + 0.5f * content::fbm(d.x * 1.7f + 5, d.z * 1.7f + d.y * 1.3f + 5, 3, 0.5f, seed);
-    float width = s.footprint * (variant == 0 ? 1.0f : 1.15f), height = (s.height + s.sink) * (variant == 0 ? 0.55f : 0.45f);
+    float width = s.footprint * (variant == 0 ? 1.0f : 1.15f), height = (s.height + s.sink) * (variant == 0 ? 0.42f : 0.36f);
     Vec3 p{d.x * width * bump, d.y * height * bump, d.z * width * bump * (variant == 0 ? 0.8f : 0.7f)};
     return p;
   };

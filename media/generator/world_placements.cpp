@@ -109,6 +109,7 @@ void WorldPlan::addPlacement(const Placement& p) {
     if (kind == ModelKind::rock) radius = s.footprint * k;
     site.centre = {p.base.x, p.base.y + s.height * k * 0.5f, p.base.z};
     site.halfSize = {radius, s.height * k * 0.5f, radius};
+    site.yaw = 0;   // round things: the box stands square to the axes, as placing checked it
   }
   modelSites_.push_back(site);
   addShadowProxies(p, kind);
@@ -181,7 +182,7 @@ void WorldPlan::planPlacements() {
     const ModelShape s = modelShape(kind);
     if (std::fabs(x) > kHalfExtent - 40 || std::fabs(z) > kHalfExtent - 40) return false;
     float high = 0, low = lowestUnder(kind, x, z, yaw, scale, &high);
-    if (high - low > s.sink * scale * 0.8f) return false;
+    if (high - low > s.sink * scale) return false;
     float radius = std::max({s.crownRadii.x, s.footprint, s.trunkRadius}) * scale;
     if (!spaced(x, z, radius, spacing)) return false;
     Placement p{model, {x, low, z}, yaw, scale};
@@ -223,7 +224,7 @@ void WorldPlan::planPlacements() {
     float x, z, order, a, b;
   };
   std::vector<Candidate> grid;
-  constexpr float kStep = 50;
+  constexpr float kStep = 36;
   for (int j = 0; j < int(kExtent / kStep); ++j)
     for (int i = 0; i < int(kExtent / kStep); ++i) {
       uint32_t ui = uint32_t(i), uj = uint32_t(j);
@@ -234,85 +235,11 @@ void WorldPlan::planPlacements() {
     }
   std::sort(grid.begin(), grid.end(), [](const Candidate& l, const Candidate& r) { return l.order < r.order; });
 
-  int trees = 0, oakCopy = 0;
-  for (const Candidate& c : grid) {
-    if (trees >= 36) break;
-    if (std::fabs(c.x) > 1120 || std::fabs(c.z) > 1120) continue;
-    float density = woodDensity(c.x, c.z);
-    if (density < 0.35f + 0.4f * c.a) continue;
-    float ground = groundAt(c.x, c.z);
-    ModelKind kind = ground > 300 && c.b < 0.75f ? ModelKind::conifer
-                     : density < 0.6f && c.b < 0.35f ? ModelKind::birch
-                     : c.b < 0.7f ? ModelKind::oak : ModelKind::lime;
-    int model = modelIndex(kind, kind == ModelKind::oak ? (oakCopy % 2) : 0);
-    float scale = 0.85f + 0.3f * c.b;
-    if (!dryAndOffPaths(kind, c.x, c.z, 0, scale, 30)) continue;
-    if (stand(model, c.x, c.z, 360 * c.a, scale, 0.8f)) {
-      ++trees;
-      if (kind == ModelKind::oak) ++oakCopy;
-    }
-  }
-
-  // Bushes at the woods' edges and along the meadows' rims.
-  int bushes = 0;
-  for (const Candidate& c : grid) {
-    if (bushes >= 12) break;
-    float density = woodDensity(c.x, c.z);
-    if (density < 0.08f || density > 0.5f || std::fabs(c.x) > 1100 || std::fabs(c.z) > 1100) continue;
-    ModelKind kind = ModelKind::bush;
-    int model = c.b < 0.5f ? modelIndex(kind, 0) : modelIndex(kind, 1);
-    float scale = 0.8f + 0.4f * c.a;
-    if (!dryAndOffPaths(kind, c.x, c.z, 0, scale, 15)) continue;
-    if (stand(model, c.x, c.z, 360 * c.b, scale, 0.9f)) ++bushes;
-  }
-
-  // Rocks where the slope is steep.
-  int rocks = 0;
-  for (const Candidate& c : grid) {
-    if (rocks >= 7) break;
-    if (std::fabs(c.x) > 1100 || std::fabs(c.z) > 1100 || fine_.normal(c.x, c.z).y > 0.82f) continue;
-    int model = modelIndex(ModelKind::rock, c.b < 0.5f ? 0 : 1);
-    float scale = 0.8f + 0.6f * c.a;
-    if (!dryAndOffPaths(ModelKind::rock, c.x, c.z, 0, scale, 10)) continue;
-    if (stand(model, c.x, c.z, 360 * c.b, scale, 1.2f)) ++rocks;
-  }
-
-  // Reeds at the water's edge, ferns in the damp ground a little further up the banks.
-  int reeds = 0, ferns = 0;
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t r = 0; r < rivers_.size(); ++r) {
-      const RiverCourse& river = rivers_[r];
-      for (size_t i = 7; i + 7 < river.points.size(); i += 5) {
-        const CoursePoint& p = river.points[i];
-        uint32_t salt = uint32_t(i * 2 + r * 1000 + uint32_t(pass) * 5000);
-        if (content::hashUnit(salt, 7, 0, kPlacementSeed) > 0.3f) continue;
-        const CoursePoint& q = river.points[i + 1];
-        float tx = q.x - p.x, tz = q.z - p.z, l = std::hypot(tx, tz);
-        float side = content::hashUnit(salt, 8, 0, kPlacementSeed) < 0.5f ? -1.0f : 1.0f;
-        ModelKind kind = pass == 0 ? ModelKind::reeds : ModelKind::fern;
-        float out = pass == 0 ? 32 : 85 + 60 * content::hashUnit(salt, 9, 0, kPlacementSeed);
-        float x = p.x - tz / l * side * (p.width * 0.5f + out), z = p.z + tx / l * side * (p.width * 0.5f + out);
-        float scale = 0.85f + 0.3f * content::hashUnit(salt, 10, 0, kPlacementSeed);
-        float yaw = 360 * content::hashUnit(salt, 11, 0, kPlacementSeed);
-        if (!dryAndOffPaths(kind, x, z, yaw, scale, 2)) continue;
-        if (pass == 0 && reeds < 10 && stand(modelIndex(kind), x, z, yaw, scale, 1.0f)) ++reeds;
-        if (pass == 1 && ferns < 10 && stand(modelIndex(kind), x, z, yaw, scale, 1.0f)) ++ferns;
-      }
-    }
-
-  // Wild flowers in the open meadows.
-  int flowers = 0;
-  for (const Candidate& c : grid) {
-    if (flowers >= 9) break;
-    if (!isMeadow(c.x, c.z) || c.a > 0.5f) continue;
-    if (stand(modelIndex(ModelKind::flowers), c.x, c.z, 360 * c.b, 0.8f + 0.4f * c.a, 1.5f)) ++flowers;
-  }
-
   // Background cards along the rim, on the hills behind everything the routes see.
   int cards = 0;
   for (int k = 0; k < 48 && cards < 14; ++k) {
     float a = 6.2831853f * (k * 7 % 48) / 48.0f;
-    float x = std::clamp(1600 * std::cos(a), -1110.0f, 1110.0f), z = std::clamp(1600 * std::sin(a), -1110.0f, 1110.0f);
+    float x = std::clamp(1700 * std::cos(a), -1150.0f, 1150.0f), z = std::clamp(1700 * std::sin(a), -1150.0f, 1150.0f);
     int model = modelIndex(ModelKind::backdrop, cards % 2);
     if (!dryAndOffPaths(ModelKind::backdrop, x, z, 0, 1, 0)) continue;
     const ModelShape s = modelShape(ModelKind::backdrop);
@@ -324,6 +251,80 @@ void WorldPlan::planPlacements() {
     addPlacement({model, {x, low, z}, yaw, 1});
     taken.push_back({x, z, s.footprint});
     ++cards;
+  }
+
+  int trees = 0, oakCopy = 0;
+  for (const Candidate& c : grid) {
+    if (trees >= 36) break;
+    if (std::fabs(c.x) > 1120 || std::fabs(c.z) > 1120) continue;
+    float density = woodDensity(c.x, c.z);
+    if (density < 0.25f + 0.35f * c.a) continue;
+    float ground = groundAt(c.x, c.z);
+    ModelKind kind = ground > 280 && c.b < 0.4f ? ModelKind::conifer
+                     : density < 0.7f && c.b < 0.6f ? ModelKind::birch
+                     : c.b < 0.85f ? ModelKind::oak : ModelKind::lime;
+    int model = modelIndex(kind, kind == ModelKind::oak ? (oakCopy % 2) : 0);
+    float scale = 0.85f + 0.3f * c.b;
+    if (!dryAndOffPaths(kind, c.x, c.z, 0, scale, 30)) continue;
+    if (stand(model, c.x, c.z, 360 * c.a, scale, 0.7f)) {
+      ++trees;
+      if (kind == ModelKind::oak) ++oakCopy;
+    }
+  }
+
+  // Bushes at the woods' edges and along the meadows' rims.
+  int bushes = 0;
+  for (const Candidate& c : grid) {
+    if (bushes >= 16) break;
+    float density = woodDensity(c.x, c.z);
+    if (density < 0.04f || density > 0.6f || std::fabs(c.x) > 1100 || std::fabs(c.z) > 1100) continue;
+    ModelKind kind = ModelKind::bush;
+    int model = c.b < 0.5f ? modelIndex(kind, 0) : modelIndex(kind, 1);
+    float scale = 0.8f + 0.4f * c.a;
+    if (!dryAndOffPaths(kind, c.x, c.z, 0, scale, 15)) continue;
+    if (stand(model, c.x, c.z, 360 * c.b, scale, 0.9f)) ++bushes;
+  }
+
+  // Rocks where the slope is steep.
+  int rocks = 0;
+  for (const Candidate& c : grid) {
+    if (rocks >= 8) break;
+    if (std::fabs(c.x) > 1100 || std::fabs(c.z) > 1100 || fine_.normal(c.x, c.z).y > 0.9f) continue;
+    int model = modelIndex(ModelKind::rock, c.b < 0.5f ? 0 : 1);
+    float scale = 0.8f + 0.6f * c.a;
+    if (!dryAndOffPaths(ModelKind::rock, c.x, c.z, 0, scale, 10)) continue;
+    if (stand(model, c.x, c.z, 360 * c.b, scale, 1.2f)) ++rocks;
+  }
+
+  // Reeds at the water's edge, ferns in the damp ground a little further up the banks.
+  int reeds = 0, ferns = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t r = 0; r < rivers_.size(); ++r) {
+      const RiverCourse& river = rivers_[r];
+      for (size_t i = 7; i + 7 < river.points.size(); i += 3) {
+        const CoursePoint& p = river.points[i];
+        uint32_t salt = uint32_t(i * 2 + r * 1000 + uint32_t(pass) * 5000);
+        if (content::hashUnit(salt, 7, 0, kPlacementSeed) > 0.7f) continue;
+        const CoursePoint& q = river.points[i + 1];
+        float tx = q.x - p.x, tz = q.z - p.z, l = std::hypot(tx, tz);
+        float side = content::hashUnit(salt, 8, 0, kPlacementSeed) < 0.5f ? -1.0f : 1.0f;
+        ModelKind kind = pass == 0 ? ModelKind::reeds : ModelKind::fern;
+        float out = pass == 0 ? 32 : 85 + 60 * content::hashUnit(salt, 9, 0, kPlacementSeed);
+        float x = p.x - tz / l * side * (p.width * 0.5f + out), z = p.z + tx / l * side * (p.width * 0.5f + out);
+        float scale = 0.85f + 0.3f * content::hashUnit(salt, 10, 0, kPlacementSeed);
+        float yaw = 360 * content::hashUnit(salt, 11, 0, kPlacementSeed);
+        if (!dryAndOffPaths(kind, x, z, yaw, scale, 2)) continue;
+        if (pass == 0 && reeds < 12 && stand(modelIndex(kind), x, z, yaw, scale, 1.0f)) ++reeds;
+        if (pass == 1 && ferns < 10 && stand(modelIndex(kind), x, z, yaw, scale, 1.0f)) ++ferns;
+      }
+    }
+
+  // Wild flowers in the open meadows.
+  int flowers = 0;
+  for (const Candidate& c : grid) {
+    if (flowers >= 14) break;
+    if (!isMeadow(c.x, c.z) || c.a > 0.5f) continue;
+    if (stand(modelIndex(ModelKind::flowers), c.x, c.z, 360 * c.b, 0.8f + 0.4f * c.a, 1.5f)) ++flowers;
   }
 
   // The creatures, spread over their paths: birds in threes, dragonflies in pairs, four moths.
