@@ -17,6 +17,11 @@ if(TARGET tarnwick3d-content AND COMMAND tarnwick_add_media_resources)
     LIBS JPEG::JPEG PNG::PNG)
   target_compile_options(media_world_test PRIVATE -O1)
 
+  # The scene's models and map, built from the plan with the tests' flags.
+  tarnwick_add_test(media_models_test SOURCES media_models_test.cpp ${TARNWICK_WORLD_SOURCES} ${TARNWICK_MODEL_SOURCES}
+    LIBS tw_model_writers JPEG::JPEG PNG::PNG)
+  target_compile_options(media_models_test PRIVATE -O1)
+
   tarnwick_add_test(media_resources_test SOURCES media_resources_test.cpp media_test_support.cpp
     LIBS tw_archive tw_platform_win32 JPEG::JPEG)
   target_compile_definitions(media_resources_test PRIVATE

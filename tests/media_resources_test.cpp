@@ -38,7 +38,25 @@ const std::vector<std::string> kSceneNames = {
     "Data\\SkyBox.esb",            "Texture\\SkyBox\\evening_bk.jpg",
     "Texture\\SkyBox\\evening_ft.jpg", "Texture\\SkyBox\\evening_rt.jpg",
     "Texture\\SkyBox\\evening_lf.jpg", "Texture\\SkyBox\\evening_up.jpg",
-    "Texture\\SkyBox\\evening_dn.jpg", "Texture\\Shadow.jpg"};
+    "Texture\\SkyBox\\evening_dn.jpg", "Texture\\Shadow.jpg",
+    // The scene map, its models and their textures.
+    "Data\\Map.emp", "Models\\tree100.EMD", "Models\\tree100.ESA",
+    "Models\\tree200.EMD", "Models\\tree200.ESA", "Models\\birch.EMD",
+    "Models\\birch.ESA", "Models\\fir.EMD", "Models\\fir.ESA",
+    "Models\\bush.EMD", "Models\\bush.ESA", "Models\\bush2.EMD",
+    "Models\\bush2.ESA", "Models\\fern.EMD", "Models\\fern.ESA",
+    "Models\\reeds.EMD", "Models\\reeds.ESA", "Models\\flowers.EMD",
+    "Models\\flowers.ESA", "Models\\rock1.EMD", "Models\\rock2.EMD",
+    "Models\\bgtrees1.EMD", "Models\\cottage.EMD", "Models\\fence.EMD",
+    "Models\\woodpile.EMD", "Models\\bridge.EMD", "Models\\bird.EMD",
+    "Models\\bird.ESA", "Models\\dragonfly.EMD", "Models\\dragonfly.ESA",
+    "Models\\moth.EMD", "Models\\moth.ESA", "Texture\\bark.jpg",
+    "Texture\\birchbark.jpg", "Texture\\oakleaves.tga", "Texture\\limeleaves.tga",
+    "Texture\\birchleaves.tga", "Texture\\bushleaves.tga", "Texture\\firbranch.tga",
+    "Texture\\smallfern.tga", "Texture\\reeds.tga", "Texture\\flowers.tga",
+    "Texture\\bgtrees.tga", "Texture\\boulder.jpg", "Texture\\stonewall.jpg",
+    "Texture\\OLDWOOD.JPG", "Texture\\shingles.jpg", "Texture\\window.jpg",
+    "Texture\\bird.tga", "Texture\\dragonfly.tga", "Texture\\moth.tga"};
 
 std::vector<ArchiveEntryInfo> entriesOf(unsigned archiveId) {
   MemoryFile archive;

@@ -40,7 +40,9 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   const WorldPlan& plan = WorldPlan::valley();
   Vec3 cottage = plan.cottage().centre;
   Vec3 start = above(200, -300, 85);
-  float rim = plan.surfaceAt(1050, 0);
+  // The edge and rim flights run where no placed tree stands in their way.
+  const float rimZ = 0;
+  float rim = plan.surfaceAt(1050, rimZ);
   struct Case {
     const char* label;
     Track track;
@@ -49,12 +51,12 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   const Case cases[] = {
       // Level flight from the meadow east into the south-east hill.
       {"into a hill", straight("into a hill", start, {900, start.y, -300}), "above the ground"},
-      {"off the terrain", straight("off the terrain", above(600, 0, 85), above(1240, 0, 400)), "edge"},
+      {"off the terrain", straight("off the terrain", above(-1000, -800, 85), above(-1240, -560, 300)), "edge"},
       {"through the cottage", straight("through the cottage", {cottage.x - 400, cottage.y, cottage.z},
                                        {cottage.x + 300, cottage.y, cottage.z}),
        "inside the cottage"},
-      // High over the east rim, looking down and out beyond it.
-      {"past the rim", straight("past the rim", {1050, rim + 400, 0}, {1050, rim + 400, 60}, Vec3{3000, rim, 0}),
+      // High over the east rim (above its trees), looking down and out beyond it.
+      {"past the rim", straight("past the rim", {1050, rim + 700, rimZ}, {1050, rim + 700, rimZ + 60}, Vec3{3000, rim, rimZ}),
        "looks out past the rim"},
   };
   for (const Case& c : cases) {

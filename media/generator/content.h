@@ -27,6 +27,9 @@ bool writeValleyTerrain(const StepContext& context);
 bool writeGroundTextures(const StepContext& context);
 bool writeSkyBox(const StepContext& context);
 bool writeShadowPicture(const StepContext& context);
+// The scene's models (EMD, with ESA for the animated ones), their textures and the scene map
+// Map.emp, all from the world plan's placements.
+bool writeSceneModels(const StepContext& context);
 // PNG previews of the valley for people (not part of the build): a top-down render of the
 // terrain with its layers and shadows, the plan drawn over it, and the sky faces.
 bool writeWorldPreviews(const StepContext& context);
@@ -36,5 +39,10 @@ bool writeMusic(const StepContext& context);
 bool writeAmbience(const StepContext& context);
 // The random effects songbird.ogg, trill.ogg, frog.ogg, cuckoo.ogg, rustle.ogg.
 bool writeEffects(const StepContext& context);
+}  // namespace content
+namespace world { class WorldPlan; }
+namespace content {
+// Every model drawn at rest and in motion (models.png) and the models' textures (model-textures.png).
+bool writeModelPreviews(const StepContext& context, const world::WorldPlan& plan);
 
 }  // namespace content

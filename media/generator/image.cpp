@@ -317,6 +317,20 @@ bool writeBmp32(const std::string& path, int width, int height, const std::vecto
   return writeBytes(path, b);
 }
 
+bool writeTga(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> bytes(18, 0);
+  bytes[2] = 2;   // uncompressed true colour
+  bytes[12] = uint8_t(width), bytes[13] = uint8_t(width >> 8);
+  bytes[14] = uint8_t(height), bytes[15] = uint8_t(height >> 8);
+  bytes[16] = 32;
+  bytes[17] = 0x28;   // eight alpha bits, top row first
+  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+    const uint8_t* p = &rgba[i * 4];
+    bytes.insert(bytes.end(), {p[2], p[1], p[0], p[3]});
+  }
+  return writeBytes(path, bytes);
+}
+
 bool writeText(const std::string& path, const std::string& text) {
   return writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }

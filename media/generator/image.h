@@ -65,6 +65,8 @@ bool writeJpeg(const std::string& path, int width, int height, const std::vector
 bool writeBmp24(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 // 32-bit BMP with alpha (BITMAPV5 header, bit-field masks), bottom-up.
 bool writeBmp32(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+// 32-bit TGA with alpha (uncompressed, top row first): what the saver's cut-out textures are.
+bool writeTga(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 bool writeText(const std::string& path, const std::string& text);
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // 8-bit RGB PNG (previews for people; the scene's pictures are JPEG, TGA and BMP).

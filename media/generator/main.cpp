@@ -25,6 +25,7 @@ const Step kSteps[] = {
     {"ground", content::writeGroundTextures, "meadow.jpg, earth.jpg, rock.jpg, bank.jpg, riverbed.jpg, Black.bmp"},
     {"sky", content::writeSkyBox, "SkyBox.esb, evening_bk/ft/rt/lf/up/dn.jpg"},
     {"shadow", content::writeShadowPicture, "Shadow.jpg"},
+    {"models", content::writeSceneModels, "the models (EMD, ESA), their textures and Map.emp"},
     {"previews", content::writeWorldPreviews, "PNG previews of the valley (not part of the build)"},
     {"sound-music", content::writeMusic, "music.ogg"},
     {"sound-ambience", content::writeAmbience, "water.ogg, wind.ogg, crickets.ogg"},

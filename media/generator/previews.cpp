@@ -149,6 +149,27 @@ bool writeWorldPreviews(const StepContext& context) {
   }
   if (!save(context, "valley-plan.png", planned)) return false;
 
+  // The scene map's placements over the render: trees green, bushes and plants light green,
+  // rocks grey, backdrop cards blue, buildings red, creatures' starts cyan; dot size by reach.
+  Image placed = terrain;
+  for (const world::Placement& p : plan.placements()) {
+    world::ModelKind kind = world::sceneModels()[size_t(p.model)].kind;
+    world::ModelShape s = world::modelShape(kind);
+    Color c = world::isTree(kind) ? Color{0.05f, 0.45f, 0.05f}
+              : kind == world::ModelKind::rock ? Color{0.5f, 0.5f, 0.5f}
+              : kind == world::ModelKind::backdrop ? Color{0.1f, 0.2f, 0.8f}
+              : world::isCreature(kind) ? Color{0.2f, 0.9f, 1.0f}
+              : kind == world::ModelKind::cottage || kind == world::ModelKind::bridge || kind == world::ModelKind::fence ||
+                        kind == world::ModelKind::woodPile
+                  ? Color{0.9f, 0.1f, 0.1f}
+                  : Color{0.6f, 0.95f, 0.3f};
+    float reach = std::max({s.crownRadii.x, s.footprint, 12.0f}) * p.scale;
+    dot(placed, p.base.x, p.base.z, std::max(3.0f, reach / world::kExtent * 1024), c);
+  }
+  for (const world::Track& t : tracks)
+    if (!t.notCamera) drawTrack(placed, t, Color{1, 0.9f, 0.1f});
+  if (!save(context, "valley-models.png", placed) || !writeModelPreviews(context, plan)) return false;
+
   // Sky: faces unfolded as pictures (row of the four sides, then up and down), and a panorama
   // (azimuth across from 0 at the left, elevation −30 … 90 up) read back from the faces.
   constexpr int kFace = 256;

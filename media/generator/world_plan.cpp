@@ -149,6 +149,7 @@ WorldPlan::WorldPlan() : fine_(kFineSize, kExtent) {
   shapeTerrain();
   paintLayers();
   planCreatures();
+  planPlacements();
 }
 
 // The main river enters at the north-east edge and leaves at the west edge; the brook rises on the

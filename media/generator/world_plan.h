@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/generator/height_field.h"
+#include "media/generator/model_catalog.h"
 
 namespace world {
 
@@ -84,6 +85,16 @@ struct CreaturePath {
   float clearance = 0;   // least height above the ground or the water along the whole path
 };
 
+// A model of the scene map standing in the valley or flying one of the creature paths.
+struct Placement {
+  int model = 0;          // index into sceneModels()
+  Vec3 base;              // static: the ground point under the model's base point; flying: where its path starts
+  float yaw = 0;          // degrees, turning the model's +x towards +z
+  float scale = 1;        // of the model as authored
+  int creature = -1;      // flying: index into creaturePaths()
+  int startSegment = 0;   // flying: the segment of its path it starts on
+};
+
 // A footpath: a centre polyline and its half width.
 struct Path {
   std::vector<Vec2> points;
@@ -116,11 +127,13 @@ class WorldPlan {
   Vec3 chimneyTop() const { return {-357, 199, -468}; }
   float cottageGround() const { return cottageGround_; }
   const Site& bridge() const { return bridge_; }
+  float bridgeDeck() const;   // height of the bridge's walking surface
   // The old broad-leaved tree on the east meadow that routes look at (its trunk keeps eyes out).
   const Site& bigTree() const { return bigTree_; }
   const std::vector<Path>& paths() const { return paths_; }
-  // Boxes the camera must not enter.
-  std::vector<const Site*> keepOut() const { return {&cottage_, &bridge_, &bigTree_}; }
+  // Boxes the camera must not enter: the cottage, the bridge, the big tree's trunk and the box of
+  // every tree, bush, rock, backdrop card, fence and wood pile the scene map places.
+  std::vector<const Site*> keepOut() const;
 
   // 0 … 1: how densely trees stand here (hills, away from water, paths and the yard).
   float woodDensity(float x, float z) const;
@@ -129,8 +142,12 @@ class WorldPlan {
 
   const std::vector<CreaturePath>& creaturePaths() const { return creatures_; }
 
-  // Objects that darken the baked shadow picture. Empty until the scene map places trees and
-  // the cottage; those placements add their proxies here so the bake and the map agree.
+  // The scene map's placements, static ones first, then the creatures; planned last, clear of
+  // the camera routes, the creature paths, the water, the paths and each other.
+  const std::vector<Placement>& placements() const { return placements_; }
+
+  // Objects that darken the baked shadow picture: trunks and crowns of the placed trees, the
+  // cottage and the bridge, made from the placements above, so the bake and the map agree.
   const std::vector<Occluder>& occluders() const { return occluders_; }
 
  private:
@@ -141,6 +158,9 @@ class WorldPlan {
   void shapeTerrain();
   void paintLayers();
   void planCreatures();
+  void planPlacements();
+  void addPlacement(const Placement& placement);
+  void addShadowProxies(const Placement& placement, ModelKind kind);
 
   HeightField fine_;
   std::vector<float> gridY_;
@@ -150,6 +170,8 @@ class WorldPlan {
   float cottageGround_ = 0;
   std::vector<Path> paths_;
   std::vector<CreaturePath> creatures_;
+  std::vector<Placement> placements_;
+  std::vector<Site> modelSites_;
   std::vector<Occluder> occluders_;
 };
 

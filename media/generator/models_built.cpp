@@ -1,0 +1,314 @@
+// models_built.cpp — the made things and the creatures: the cottage (stone walls, timber frame,
+// shingled roof, the chimney whose top is where the smoke rises), the fence, the wood pile, the
+// footbridge with its legs reaching the ground on both banks and in the water, and the bird,
+// dragonfly and moth with their wing bones.
+#include <algorithm>
+#include <cmath>
+
+#include "media/generator/models.h"
+#include "media/generator/noise.h"
+
+namespace models {
+namespace {
+
+using world::ModelKind;
+using world::normalize;
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegrees = 0.017453292f;
+constexpr uint32_t kBuiltSeed = content::kContentSeed ^ 0xB1D6Eu;
+
+Vertex flat(Vec3 p, Vec3 n, float u, float v, Weights w = {}) {
+  Vertex out;
+  out.position = p;
+  out.normal = normalize(n);
+  out.u = u;
+  out.v = v;
+  out.bone0 = w.bone0;
+  out.bone1 = w.bone1;
+  out.weight1 = w.bone1 >= 0 ? w.weight1 : 0;
+  out.weight0 = 1 - out.weight1;
+  return out;
+}
+
+void box(Mesh& mesh, const std::string& texture, Vec3 low, Vec3 high, float texel) {
+  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  Vec3 c = (low + high) * 0.5f, h = (high - low) * 0.5f;
+  for (const Vec3& f : normals) {
+    Vec3 u = std::fabs(f.y) > 0 ? Vec3{1, 0, 0} : normalize(cross({0, 1, 0}, f));
+    Vec3 v = cross(f, u);
+    auto scaled = [&](Vec3 a) { return Vec3{a.x * h.x, a.y * h.y, a.z * h.z}; };
+    auto corner = [&](float a, float b) {
+      Vec3 p = c + scaled(f) + scaled(u) * a + scaled(v) * b;
+      return mesh.add(flat(p, f, dot(p, u) / texel, -dot(p, v) / texel));
+    };
+    int a = corner(-1, -1), b = corner(1, -1), d = corner(1, 1), e = corner(-1, 1);
+    mesh.quad(texture, a, b, d, e);
+  }
+}
+
+// A polygon face (convex, corners in order so that (p1 − p0) × (p2 − p0) is the outward normal),
+// texture by world position across `u` and `v` axes.
+void face(Mesh& mesh, const std::string& texture, const std::vector<Vec3>& corners, Vec3 u, Vec3 v, float texel) {
+  Vec3 n = normalize(cross(corners[1] - corners[0], corners[2] - corners[0]));
+  std::vector<int> index;
+  for (const Vec3& p : corners) index.push_back(mesh.add(flat(p, n, dot(p, u) / texel, -dot(p, v) / texel)));
+  for (size_t i = 1; i + 1 < index.size(); ++i) mesh.triangle(texture, index[0], index[i], index[i + 1]);
+}
+
+// A log lying along x: bark round it, sawn ends.
+void log(Mesh& mesh, Vec3 centre, float halfLength, float radius, float twist) {
+  const int sides = 7;
+  std::vector<int> a, b;
+  for (int s = 0; s <= sides; ++s) {
+    float t = 2 * kPi * float(s) / sides + twist;
+    Vec3 n{0, std::cos(t), std::sin(t)};
+    a.push_back(mesh.add(flat(centre + Vec3{-halfLength, n.y * radius, n.z * radius}, n, float(s) / sides, 0)));
+    b.push_back(mesh.add(flat(centre + Vec3{halfLength, n.y * radius, n.z * radius}, n, float(s) / sides, 1.2f)));
+  }
+  // Round the log: with x along it and the angle turning y towards z, (b − a) × (a' − a) points out.
+  for (int s = 0; s < sides; ++s) mesh.quad("bark.jpg", a[size_t(s)], b[size_t(s)], b[size_t(s) + 1], a[size_t(s) + 1]);
+  for (int end = -1; end <= 1; end += 2) {
+    std::vector<Vec3> ring;
+    for (int s = 0; s < sides; ++s) {
+      float t = 2 * kPi * float(s) / sides + twist;
+      ring.push_back(centre + Vec3{halfLength * float(end), std::cos(t) * radius, std::sin(t) * radius});
+    }
+    if (end < 0) std::reverse(ring.begin(), ring.end());
+    face(mesh, "OLDWOOD.JPG", ring, {0, 0, 1}, {0, 1, 0}, 30);
+  }
+}
+
+}  // namespace
+
+// Local frame: x along the cottage (the ridge), z across it, y up from the yard; the origin is the
+// middle of the floor. The chimney's top lands on the plan's chimney top.
+Model buildCottage(const world::WorldPlan& plan) {
+  Model m;
+  Mesh mesh;
+  mesh.name = "cottage";
+  const float hx = 100, hz = 65, wall = 90, ridge = 160, eave = 86, overhangX = 112, overhangZ = 80;
+  // Walls on a foundation that reaches below the yard.
+  box(mesh, "stonewall.jpg", {-hx, -30, -hz}, {hx, wall, hz}, 100);
+  // Timber frame: corner posts and the wall plate.
+  for (float x : {-hx, hx})
+    for (float z : {-hz, hz}) box(mesh, "OLDWOOD.JPG", {x - 6, -2, z - 6}, {x + 6, wall + 2, z + 6}, 80);
+  box(mesh, "OLDWOOD.JPG", {-hx - 3, wall - 8, -hz - 3}, {hx + 3, wall + 2, -hz + 3}, 80);
+  box(mesh, "OLDWOOD.JPG", {-hx - 3, wall - 8, hz - 3}, {hx + 3, wall + 2, hz + 3}, 80);
+  // Door and windows on the long walls (a plank door towards the path, windows either side).
+  face(mesh, "OLDWOOD.JPG", {{10, 0, hz + 1}, {46, 0, hz + 1}, {46, 70, hz + 1}, {10, 70, hz + 1}}, {1, 0, 0}, {0, 1, 0}, 40);
+  for (float x : {-60.0f, 70.0f})
+    face(mesh, "window.jpg", {{x - 16, 34, hz + 1}, {x + 16, 34, hz + 1}, {x + 16, 66, hz + 1}, {x - 16, 66, hz + 1}},
+         {1, 0, 0}, {0, 1, 0}, 32);
+  for (float x : {-40.0f, 40.0f})
+    face(mesh, "window.jpg", {{x + 16, 34, -hz - 1}, {x - 16, 34, -hz - 1}, {x - 16, 66, -hz - 1}, {x + 16, 66, -hz - 1}},
+         {-1, 0, 0}, {0, 1, 0}, 32);
+  // Gables of planks.
+  face(mesh, "OLDWOOD.JPG", {{hx, wall, -hz}, {hx, ridge - 4, 0}, {hx, wall, hz}}, {0, 0, 1}, {0, 1, 0}, 60);
+  face(mesh, "OLDWOOD.JPG", {{-hx, wall, hz}, {-hx, ridge - 4, 0}, {-hx, wall, -hz}}, {0, 0, 1}, {0, 1, 0}, 60);
+  // Roof: shingles on top, boards underneath, a ridge beam.
+  for (float side : {-1.0f, 1.0f}) {
+    Vec3 e0{-overhangX, eave, side * overhangZ}, e1{overhangX, eave, side * overhangZ};
+    Vec3 r0{-overhangX, ridge, 0}, r1{overhangX, ridge, 0};
+    Vec3 down = normalize(Vec3{0, eave - ridge, side * overhangZ});
+    std::vector<Vec3> top = side > 0 ? std::vector<Vec3>{r0, e0, e1, r1} : std::vector<Vec3>{r1, e1, e0, r0};
+    face(mesh, "shingles.jpg", top, {1, 0, 0}, down * -1, 70);
+    std::vector<Vec3> under{top[3] + Vec3{0, -3, 0}, top[2] + Vec3{0, -3, 0}, top[1] + Vec3{0, -3, 0}, top[0] + Vec3{0, -3, 0}};
+    face(mesh, "OLDWOOD.JPG", under, {1, 0, 0}, down, 60);
+  }
+  box(mesh, "OLDWOOD.JPG", {-overhangX - 2, ridge - 4, -4}, {overhangX + 2, ridge + 4, 4}, 80);
+  // The chimney, through the ridge, its top at the plan's chimney top.
+  const world::Site& site = plan.cottage();
+  Vec3 top = plan.chimneyTop();
+  float dx = top.x - site.centre.x, dz = top.z - site.centre.z;
+  float c = std::cos(site.yaw * kDegrees), s = std::sin(site.yaw * kDegrees);
+  float lx = dx * c + dz * s, lz = -dx * s + dz * c, ly = top.y - plan.cottageGround();
+  box(mesh, "stonewall.jpg", {lx - 11, wall - 10, lz - 11}, {lx + 11, ly, lz + 11}, 100);
+  box(mesh, "stonewall.jpg", {lx - 13, ly - 8, lz - 13}, {lx + 13, ly - 3, lz + 13}, 100);
+  m.meshes.push_back(std::move(mesh));
+  return m;
+}
+
+Model buildFence() {
+  const world::ModelShape s = world::modelShape(ModelKind::fence);
+  Model m;
+  Mesh mesh;
+  mesh.name = "fence";
+  content::Random r(kBuiltSeed + 1);
+  for (float x = -s.footprint; x <= s.footprint + 0.1f; x += s.footprint / 3) {
+    float top = s.height - r.range(0, 5);
+    box(mesh, "OLDWOOD.JPG", {x - 3.5f, -s.sink, -3.5f}, {x + 3.5f, top, 3.5f}, 60);
+  }
+  box(mesh, "OLDWOOD.JPG", {-s.footprint - 2, 15, 3.5f}, {s.footprint + 2, 21, 6.5f}, 60);
+  box(mesh, "OLDWOOD.JPG", {-s.footprint - 2, 32, 3.5f}, {s.footprint + 2, 38, 6.5f}, 60);
+  m.meshes.push_back(std::move(mesh));
+  return m;
+}
+
+Model buildWoodPile() {
+  Model m;
+  Mesh mesh;
+  mesh.name = "woodpile";
+  content::Random r(kBuiltSeed + 2);
+  const int rows[4] = {5, 4, 3, 2};
+  for (int row = 0; row < 4; ++row)
+    for (int i = 0; i < rows[row]; ++i) {
+      float z = (float(i) - float(rows[row] - 1) * 0.5f) * 14;
+      log(mesh, {r.range(-3, 3), 1 + 12.5f * float(row), z}, 45 + r.range(-3, 3), 7, r.range(0, 1));
+    }
+  m.meshes.push_back(std::move(mesh));
+  return m;
+}
+
+// Local frame: x across the river (the walking direction), origin at the plan's bridge site.
+Model buildBridge(const world::WorldPlan& plan) {
+  const world::Site& site = plan.bridge();
+  Model m;
+  Mesh mesh;
+  mesh.name = "bridge";
+  content::Random r(kBuiltSeed + 3);
+  const float half = site.halfSize.x, deck = plan.bridgeDeck() - site.centre.y, width = 34;
+  const float c = std::cos(site.yaw * kDegrees), s = std::sin(site.yaw * kDegrees);
+  auto groundAt = [&](float lx, float lz) {
+    return plan.meshHeightAt(site.centre.x + lx * c - lz * s, site.centre.z + lx * s + lz * c) - site.centre.y;
+  };
+  // Planks across the deck, each a little different in height, length and place.
+  for (float x = -half + 2; x + 10 <= half - 2; x += 13.5f) {
+    float y = deck + r.range(-0.8f, 0.8f), extra = r.range(-3, 3);
+    box(mesh, "OLDWOOD.JPG", {x, y - 4, -width - extra}, {x + 12 + r.range(-0.5f, 0.5f), y, width + extra}, 70);
+  }
+  // Stringers under the planks and legs down to the bed and the banks.
+  for (float z : {-26.0f, 26.0f}) {
+    box(mesh, "OLDWOOD.JPG", {-half, deck - 14, z - 5}, {half, deck - 4, z + 5}, 80);
+    for (float x : {-half + 12, -half * 0.38f, half * 0.38f, half - 12}) {
+      float foot = std::min({groundAt(x - 5, z - 5), groundAt(x + 5, z - 5), groundAt(x - 5, z + 5),
+                             groundAt(x + 5, z + 5)}) - 12;
+      box(mesh, "OLDWOOD.JPG", {x - 5, foot, z - 5}, {x + 5, deck - 12, z + 5}, 80);
+    }
+  }
+  // Railings: posts and a hand rail on each side.
+  for (float z : {-width + 2, width - 2}) {
+    for (float x = -half + 4; x <= half - 4; x += (2 * half - 8) / 6)
+      box(mesh, "OLDWOOD.JPG", {x - 3, deck - 4, z - 3}, {x + 3, deck + 44, z + 3}, 60);
+    box(mesh, "OLDWOOD.JPG", {-half + 1, deck + 39, z - 3.5f}, {half - 1, deck + 45, z + 3.5f}, 80);
+    box(mesh, "OLDWOOD.JPG", {-half + 1, deck + 18, z - 2}, {half - 1, deck + 22, z + 2}, 80);
+  }
+  m.meshes.push_back(std::move(mesh));
+  return m;
+}
+
+// Creatures face +x with their wings along ±z; bone 0 is the body.
+Model buildCreature(ModelKind kind) {
+  Model m;
+  Mesh mesh;
+  const bool bird = kind == ModelKind::bird, dragonfly = kind == ModelKind::dragonfly;
+  const std::string texture = bird ? "bird.tga" : dragonfly ? "dragonfly.tga" : "moth.tga";
+  mesh.name = bird ? "bird" : dragonfly ? "dragonfly" : "moth";
+  // Body: a spindle along x.
+  const float tail = bird ? -13 : dragonfly ? -8 : -3.5f, head = bird ? 12 : dragonfly ? 3 : 2.5f;
+  const float thick = bird ? 3.6f : dragonfly ? 0.7f : 1.1f;
+  const int sides = 6, rings = 6;
+  std::vector<int> previous;
+  for (int i = 0; i <= rings; ++i) {
+    float t = float(i) / rings, x = tail + (head - tail) * t;
+    float radius = thick * std::pow(std::sin(kPi * (0.08f + 0.84f * t)), bird ? 0.7f : 0.5f);
+    if (dragonfly && t > 0.75f) radius *= 1.6f;   // the head and thorax
+    std::vector<int> ring;
+    for (int k = 0; k <= sides; ++k) {
+      float a = 2 * kPi * float(k) / sides;
+      Vec3 n{0, std::cos(a), std::sin(a)};
+      ring.push_back(mesh.add(flat({x, n.y * radius, n.z * radius * 0.9f}, n, 0.25f * float(k) / sides, t, {0, -1, 0})));
+    }
+    if (!previous.empty())
+      for (int k = 0; k < sides; ++k)
+        mesh.quad(texture, previous[size_t(k)], ring[size_t(k)], ring[size_t(k) + 1], previous[size_t(k) + 1]);
+    previous = ring;
+  }
+  // Wings: quads from the root out, two sides; parts are (from z, to z, front x, back x) with the
+  // bone of their outer edge.
+  struct Part {
+    float x;        // centre of the wing along the body
+    float z0, z1;   // root and tip distance from the body's axis
+    float w0, w1;   // chord at root and tip
+    float u0, u1;   // texture columns
+    int inner, outer;   // bones of the root and tip edges (per side: + side index)
+  };
+  std::vector<Part> parts;
+  if (bird) {
+    parts = {{1, 2, 14, 11, 10, 0.25f, 0.6f, 1, 1}, {0, 14, 28, 10, 6, 0.6f, 1.0f, 1, 3}};
+    // Tail fan.
+    int a = mesh.add(flat({tail + 1, 0, -2}, {0, 1, 0}, 0.05f, 0.9f, {0, -1, 0}));
+    int b = mesh.add(flat({tail + 1, 0, 2}, {0, 1, 0}, 0.2f, 0.9f, {0, -1, 0}));
+    int c = mesh.add(flat({tail - 8, 0, 5}, {0, 1, 0}, 0.2f, 1.0f, {0, -1, 0}));
+    int d = mesh.add(flat({tail - 8, 0, -5}, {0, 1, 0}, 0.05f, 1.0f, {0, -1, 0}));
+    mesh.quad(texture, a, b, c, d, true);
+  } else if (dragonfly) {
+    parts = {{1.4f, 0.5f, 6.2f, 1.3f, 1.1f, 0.25f, 1.0f, 1, 1}, {-0.6f, 0.5f, 5.8f, 1.6f, 1.2f, 0.25f, 1.0f, 3, 3}};
+  } else {
+    parts = {{0.6f, 0.6f, 4.6f, 3.4f, 4.2f, 0.25f, 1.0f, 1, 1}};
+  }
+  for (int side = 0; side < 2; ++side) {
+    float sign = side == 0 ? 1.0f : -1.0f;
+    for (const Part& p : parts) {
+      Weights root{p.inner + side, -1, 0}, tip{p.outer + side, -1, 0};
+      Vec3 n{0, 1, 0};
+      int a = mesh.add(flat({p.x + p.w0 * 0.5f, 0.2f, sign * p.z0}, n, p.u0, 0, root));
+      int b = mesh.add(flat({p.x - p.w0 * 0.5f, 0.2f, sign * p.z0}, n, p.u0, 1, root));
+      int c = mesh.add(flat({p.x - p.w1 * 0.6f, 0.2f, sign * p.z1}, n, p.u1, 1, tip));
+      int d = mesh.add(flat({p.x + p.w1 * 0.4f, 0.2f, sign * p.z1}, n, p.u1, 0, tip));
+      mesh.quad(texture, a, b, c, d, true);
+    }
+  }
+  m.meshes.push_back(std::move(mesh));
+
+  // Bones: body, then left and right of each moving wing part.
+  const int cycle = dragonfly ? kDragonflyCycle : kWingCycle;
+  m.cycle = cycle;
+  auto wave = [cycle](float t, float phase) { return std::cos(2 * kPi * t / float(cycle) + phase); };
+  m.motion.push_back([=](float t) {
+    Pose p;
+    p.translation = {0, (bird ? 0.9f : dragonfly ? 0.1f : 0.3f) * -wave(t, 0), 0};
+    return p;
+  });
+  m.bones.push_back("body");
+  // The body bob is applied to the wings too, so they stay attached.
+  auto body = m.motion[0];
+  auto wing = [=](float sign, float rootZ, float amplitude, float lift, float phase) {
+    return [=](float t) {
+      // Up for a wing on +z means turning about −x (and about +x on −z).
+      float up = lift + amplitude * wave(t, phase);
+      return compose(body(t), rotationAbout({0, 0, sign * rootZ}, {1, 0, 0}, -sign * up));
+    };
+  };
+  if (bird) {
+    for (float sign : {1.0f, -1.0f}) {
+      m.bones.push_back(sign > 0 ? "wing left" : "wing right");
+      m.motion.push_back(wing(sign, 2, 0.62f, 0.12f, 0));
+    }
+    for (float sign : {1.0f, -1.0f}) {
+      m.bones.push_back(sign > 0 ? "tip left" : "tip right");
+      auto inner = wing(sign, 2, 0.62f, 0.12f, 0);
+      m.motion.push_back([=](float t) {
+        float bend = 0.1f + 0.38f * wave(t, -0.9f);
+        return compose(inner(t), rotationAbout({0, 0, sign * 14}, {1, 0, 0}, -sign * bend));
+      });
+    }
+  } else if (dragonfly) {
+    for (float phase : {0.0f, kPi})
+      for (float sign : {1.0f, -1.0f}) {
+        m.bones.push_back(std::string(phase == 0 ? "fore " : "hind ") + (sign > 0 ? "left" : "right"));
+        m.motion.push_back(wing(sign, 0.5f, 0.5f, 0.05f, phase));
+      }
+  } else {
+    for (float sign : {1.0f, -1.0f}) {
+      m.bones.push_back(sign > 0 ? "wing left" : "wing right");
+      m.motion.push_back(wing(sign, 0.6f, 0.75f, 0.25f, 0));
+    }
+  }
+  // Body vertices were given bone 0 through a placeholder weight of −1 on the second bone.
+  for (Vertex& v : m.meshes[0].vertices)
+    if (v.bone0 < 0) v.bone0 = 0;
+  return m;
+}
+
+}  // namespace models

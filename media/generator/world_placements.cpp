@@ -1,0 +1,343 @@
+// world_placements.cpp — where the scene map's models stand: the cottage with its fence and wood
+// pile, the footbridge, trees in the woods (the big tree on the east meadow), bushes at the woods'
+// edges, ferns in the damp ground by the water, reeds at the water's edge, wild flowers in the
+// meadows, rocks on the steep slopes, background cards along the rim, and the creatures on their
+// paths. Every static placement keeps clear of the camera routes and the creature paths, out of
+// the water and off the footpaths; the trees, bushes, rocks and cards become keep-out boxes and
+// the trees, the cottage and the bridge become the shadow bake's occluders.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "media/generator/model_catalog.h"
+#include "media/generator/noise.h"
+#include "media/generator/tracks.h"
+#include "media/generator/world_plan.h"
+
+namespace world {
+namespace {
+
+constexpr float kDegrees = 0.017453292f;
+constexpr uint32_t kPlacementSeed = content::kContentSeed ^ 0x91ACEu;
+constexpr float kRouteMargin = 40;   // least distance of any eye or creature from a placed box
+
+Vec3 turned(Vec2 local, float yaw) {
+  float c = std::cos(yaw * kDegrees), s = std::sin(yaw * kDegrees);
+  return {local.x * c - local.z * s, 0, local.x * s + local.z * c};
+}
+
+// Points along every camera route and creature path, bucketed by 125-unit cells for quick lookup.
+class RouteSamples {
+ public:
+  explicit RouteSamples(const std::vector<Track>& tracks) {
+    for (const Track& t : tracks)
+      for (int s = 0; s < t.segmentCount(); ++s) {
+        const auto& k = t.keys;
+        Vec3 a = k[size_t(3 * s)].point, b = k[size_t(3 * s + 3)].point;
+        int steps = std::max(8, int(length(b - a) / 6));
+        for (int j = 0; j <= steps; ++j) {
+          Vec3 p = bezierPoint(1 - float(j) / steps, a, k[size_t(3 * s + 1)].point, k[size_t(3 * s + 2)].point, b);
+          cells_[cellOf(p.x, p.z)].push_back(p);
+        }
+      }
+  }
+  // True when a sample lies in the box (with the margin).
+  bool enters(const Site& box, float margin) const {
+    float reach = std::max(box.halfSize.x, box.halfSize.z) * 1.42f + margin;
+    int c0 = column(box.centre.x - reach), c1 = column(box.centre.x + reach);
+    int r0 = column(box.centre.z - reach), r1 = column(box.centre.z + reach);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        for (const Vec3& p : cells_[size_t(r) * kCells + size_t(c)])
+          if (box.contains(p, margin)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr int kCells = 24;
+  static int column(float v) { return std::clamp(int((v + kHalfExtent + 250) / 125), 0, kCells - 1); }
+  static size_t cellOf(float x, float z) { return size_t(column(z)) * kCells + size_t(column(x)); }
+  std::vector<Vec3> cells_[kCells * kCells];
+};
+
+}  // namespace
+
+std::vector<const Site*> WorldPlan::keepOut() const {
+  std::vector<const Site*> sites{&cottage_, &bridge_, &bigTree_};
+  for (const Site& s : modelSites_) sites.push_back(&s);
+  return sites;
+}
+
+// Records a placement with its keep-out box and its shadow proxies.
+void WorldPlan::addPlacement(const Placement& p) {
+  placements_.push_back(p);
+  const ModelKind kind = sceneModels()[size_t(p.model)].kind;
+  if (isCreature(kind) || kind == ModelKind::cottage || kind == ModelKind::bridge) {
+    if (kind == ModelKind::cottage) {
+      // Walls and the lower half of the roof.
+      occluders_.push_back({Occluder::Shape::box, {cottage_.centre.x, cottageGround_ + 45, cottage_.centre.z},
+                            {100, 45, 65}, cottage_.yaw, 0});
+      occluders_.push_back({Occluder::Shape::box, {cottage_.centre.x, cottageGround_ + 118, cottage_.centre.z},
+                            {108, 28, 42}, cottage_.yaw, 0});
+    } else if (kind == ModelKind::bridge) {
+      occluders_.push_back({Occluder::Shape::box, {bridge_.centre.x, bridgeDeck(), bridge_.centre.z},
+                            {bridge_.halfSize.x, 5, 38}, bridge_.yaw, 0.1f});
+    }
+    return;
+  }
+  const ModelShape s = modelShape(kind);
+  const float k = p.scale;
+  // Soft low plants get no box; the big tree's trunk has its own site, which the routes were laid
+  // against (they pass under its crown).
+  bool bigTree = std::hypot(p.base.x - bigTree_.centre.x, p.base.z - bigTree_.centre.z) < 1;
+  if (kind == ModelKind::fern || kind == ModelKind::reeds || kind == ModelKind::flowers || bigTree) {
+    if (bigTree) addShadowProxies(p, kind);
+    return;
+  }
+  Site site;
+  site.name = std::string(sceneModels()[size_t(p.model)].file) + " placement " + std::to_string(placements_.size() - 1);
+  site.yaw = p.yaw;
+  if (kind == ModelKind::fence) {
+    site.centre = {p.base.x, p.base.y + s.height * k * 0.5f, p.base.z};
+    site.halfSize = {s.footprint * k + 4, s.height * k * 0.5f, 6};
+  } else if (kind == ModelKind::woodPile) {
+    site.centre = {p.base.x, p.base.y + s.height * k * 0.5f, p.base.z};
+    site.halfSize = {50 * k, s.height * k * 0.5f, 26 * k};
+  } else {
+    float radius = std::max({s.crownRadii.x, s.crownRadii.z, s.footprint, s.trunkRadius}) * k;
+    if (kind == ModelKind::rock) radius = s.footprint * k;
+    site.centre = {p.base.x, p.base.y + s.height * k * 0.5f, p.base.z};
+    site.halfSize = {radius, s.height * k * 0.5f, radius};
+    site.yaw = 0;   // round things: the box stands square to the axes, as placing checked it
+  }
+  modelSites_.push_back(site);
+  addShadowProxies(p, kind);
+}
+
+// A tree's or bush's trunk as a cylinder and its crown as a soft ellipsoid.
+void WorldPlan::addShadowProxies(const Placement& p, ModelKind kind) {
+  const ModelShape s = modelShape(kind);
+  const float k = p.scale;
+  if (isTree(kind) || kind == ModelKind::bush) {
+    float crownBottom = s.crownCentre.y - s.crownRadii.y;
+    if (s.trunkRadius > 0)
+      occluders_.push_back({Occluder::Shape::cylinder, {p.base.x, p.base.y + crownBottom * k * 0.55f, p.base.z},
+                            {s.trunkRadius * k, crownBottom * k * 0.55f, s.trunkRadius * k}, 0, 0});
+    occluders_.push_back({Occluder::Shape::ellipsoid, p.base + s.crownCentre * k, s.crownRadii * (k * 0.92f), 0,
+                          s.crownTransmittance});
+  }
+}
+
+float WorldPlan::bridgeDeck() const {
+  RiverCourse::Nearest n = rivers_[0].nearest(bridge_.centre.x, bridge_.centre.z);
+  return n.level + 32;
+}
+
+void WorldPlan::planPlacements() {
+  placements_.clear();
+  modelSites_.clear();
+  occluders_.clear();
+  const RouteSamples routes(valleyTracks(*this));
+  const auto& models = sceneModels();
+
+  // The lowest drawn ground under a model's footprint, turned and scaled.
+  auto lowestUnder = [&](ModelKind kind, float x, float z, float yaw, float scale, float* highest) {
+    float low = 1e9f, high = -1e9f;
+    for (Vec2 f : footprintPoints(kind)) {
+      Vec3 d = turned({f.x * scale, f.z * scale}, yaw);
+      float h = meshHeightAt(x + d.x, z + d.z);
+      low = std::min(low, h);
+      high = std::max(high, h);
+    }
+    if (highest) *highest = high;
+    return low;
+  };
+  // Clear of the water (surface and drawn ground) and of the footpaths by `margin`.
+  auto dryAndOffPaths = [&](ModelKind kind, float x, float z, float yaw, float scale, float margin) {
+    float reach = modelShape(kind).footprint * scale + margin;
+    for (const RiverCourse& c : rivers_)
+      if (c.nearest(x, z).distance < c.nearest(x, z).width * 0.5f + reach) return false;
+    for (const Path& p : paths_)
+      if (p.distance(x, z) < p.halfWidth + reach) return false;
+    for (Vec2 f : footprintPoints(kind)) {
+      Vec3 d = turned({f.x * scale, f.z * scale}, yaw);
+      if (meshHeightAt(x + d.x, z + d.z) < waterAt(x + d.x, z + d.z) + 4) return false;
+    }
+    return true;
+  };
+  struct Taken {
+    float x, z, radius;
+  };
+  std::vector<Taken> taken;
+  auto spaced = [&](float x, float z, float radius, float factor) {
+    for (const Taken& t : taken)
+      if (std::hypot(t.x - x, t.z - z) < (t.radius + radius) * factor) return false;
+    return true;
+  };
+  // Places a model standing at (x, z) when it fits: ground not too uneven for it, clear of every
+  // route and path. Returns true when placed.
+  auto stand = [&](int model, float x, float z, float yaw, float scale, float spacing) {
+    const ModelKind kind = models[size_t(model)].kind;
+    const ModelShape s = modelShape(kind);
+    if (std::fabs(x) > kHalfExtent - 40 || std::fabs(z) > kHalfExtent - 40) return false;
+    float high = 0, low = lowestUnder(kind, x, z, yaw, scale, &high);
+    if (high - low > s.sink * scale) return false;
+    float radius = std::max({s.crownRadii.x, s.footprint, s.trunkRadius}) * scale;
+    if (!spaced(x, z, radius, spacing)) return false;
+    Placement p{model, {x, low, z}, yaw, scale};
+    // The keep-out box this placement would get must stay clear of every route and path.
+    Site box{"", {x, low + s.height * scale * 0.5f, z}, {radius, s.height * scale * 0.5f + 10, radius}, 0};
+    if (routes.enters(box, kRouteMargin)) return false;
+    for (const Site* site : {&cottage_, &bridge_, &bigTree_}) {
+      Vec3 d = site->centre - box.centre;
+      if (std::hypot(d.x, d.z) < std::max(site->halfSize.x, site->halfSize.z) + radius + 20) return false;
+    }
+    addPlacement(p);
+    taken.push_back({x, z, radius});
+    return true;
+  };
+
+  // The cottage, its fence and wood pile, and the bridge: built for their sites.
+  const float cottageYaw = cottage_.yaw;
+  auto yardPoint = [&](float lx, float lz) {
+    Vec3 d = turned({lx, lz}, cottageYaw);
+    return Vec2{cottage_.centre.x + d.x, cottage_.centre.z + d.z};
+  };
+  addPlacement({modelIndex(ModelKind::cottage), {cottage_.centre.x, cottageGround_, cottage_.centre.z}, cottageYaw, 1});
+  taken.push_back({cottage_.centre.x, cottage_.centre.z, 150});
+  for (auto [lx, lz, turn, kind] : {std::tuple{-152.0f, 0.0f, 90.0f, ModelKind::fence},
+                                    std::tuple{40.0f, -94.0f, 0.0f, ModelKind::woodPile}}) {
+    Vec2 at = yardPoint(lx, lz);
+    float yaw = cottageYaw + turn;
+    addPlacement({modelIndex(kind), {at.x, lowestUnder(kind, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+  }
+  addPlacement({modelIndex(ModelKind::bridge), bridge_.centre, bridge_.yaw, 1});
+
+  // The big tree the routes look at, then the woods: a jittered grid visited in a shuffled order.
+  {
+    float x = bigTree_.centre.x, z = bigTree_.centre.z;
+    addPlacement({modelIndex(ModelKind::oak), {x, lowestUnder(ModelKind::oak, x, z, 30, 1.12f, nullptr), z}, 30, 1.12f});
+    taken.push_back({x, z, modelShape(ModelKind::oak).crownRadii.x * 1.12f});
+  }
+  struct Candidate {
+    float x, z, order, a, b;
+  };
+  std::vector<Candidate> grid;
+  constexpr float kStep = 36;
+  for (int j = 0; j < int(kExtent / kStep); ++j)
+    for (int i = 0; i < int(kExtent / kStep); ++i) {
+      uint32_t ui = uint32_t(i), uj = uint32_t(j);
+      float x = -kHalfExtent + (i + 0.15f + 0.7f * content::hashUnit(ui, uj, 1, kPlacementSeed)) * kStep;
+      float z = -kHalfExtent + (j + 0.15f + 0.7f * content::hashUnit(ui, uj, 2, kPlacementSeed)) * kStep;
+      grid.push_back({x, z, content::hashUnit(ui, uj, 3, kPlacementSeed), content::hashUnit(ui, uj, 4, kPlacementSeed),
+                      content::hashUnit(ui, uj, 5, kPlacementSeed)});
+    }
+  std::sort(grid.begin(), grid.end(), [](const Candidate& l, const Candidate& r) { return l.order < r.order; });
+
+  // Background cards along the rim, on the hills behind everything the routes see.
+  int cards = 0;
+  for (int k = 0; k < 48 && cards < 14; ++k) {
+    float a = 6.2831853f * (k * 7 % 48) / 48.0f;
+    float x = std::clamp(1700 * std::cos(a), -1150.0f, 1150.0f), z = std::clamp(1700 * std::sin(a), -1150.0f, 1150.0f);
+    int model = modelIndex(ModelKind::backdrop, cards % 2);
+    if (!dryAndOffPaths(ModelKind::backdrop, x, z, 0, 1, 0)) continue;
+    const ModelShape s = modelShape(ModelKind::backdrop);
+    float yaw = 20.0f * float(k % 3), high = 0, low = lowestUnder(ModelKind::backdrop, x, z, yaw, 1, &high);
+    if (high - low > s.sink) continue;
+    if (!spaced(x, z, s.footprint, 0.9f)) continue;
+    Site box{"", {x, low + s.height * 0.5f, z}, {s.footprint, s.height * 0.5f, s.footprint}, 0};
+    if (routes.enters(box, kRouteMargin)) continue;
+    addPlacement({model, {x, low, z}, yaw, 1});
+    taken.push_back({x, z, s.footprint});
+    ++cards;
+  }
+
+  int trees = 0, oakCopy = 0;
+  for (const Candidate& c : grid) {
+    if (trees >= 36) break;
+    if (std::fabs(c.x) > 1120 || std::fabs(c.z) > 1120) continue;
+    float density = woodDensity(c.x, c.z);
+    if (density < 0.25f + 0.35f * c.a) continue;
+    float ground = groundAt(c.x, c.z);
+    ModelKind kind = ground > 280 && c.b < 0.4f ? ModelKind::conifer
+                     : density < 0.7f && c.b < 0.6f ? ModelKind::birch
+                     : c.b < 0.85f ? ModelKind::oak : ModelKind::lime;
+    int model = modelIndex(kind, kind == ModelKind::oak ? (oakCopy % 2) : 0);
+    float scale = 0.85f + 0.3f * c.b;
+    if (!dryAndOffPaths(kind, c.x, c.z, 0, scale, 30)) continue;
+    if (stand(model, c.x, c.z, 360 * c.a, scale, 0.7f)) {
+      ++trees;
+      if (kind == ModelKind::oak) ++oakCopy;
+    }
+  }
+
+  // Bushes at the woods' edges and along the meadows' rims.
+  int bushes = 0;
+  for (const Candidate& c : grid) {
+    if (bushes >= 16) break;
+    float density = woodDensity(c.x, c.z);
+    if (density < 0.04f || density > 0.6f || std::fabs(c.x) > 1100 || std::fabs(c.z) > 1100) continue;
+    ModelKind kind = ModelKind::bush;
+    int model = c.b < 0.5f ? modelIndex(kind, 0) : modelIndex(kind, 1);
+    float scale = 0.8f + 0.4f * c.a;
+    if (!dryAndOffPaths(kind, c.x, c.z, 0, scale, 15)) continue;
+    if (stand(model, c.x, c.z, 360 * c.b, scale, 0.9f)) ++bushes;
+  }
+
+  // Rocks where the slope is steep.
+  int rocks = 0;
+  for (const Candidate& c : grid) {
+    if (rocks >= 8) break;
+    if (std::fabs(c.x) > 1100 || std::fabs(c.z) > 1100 || fine_.normal(c.x, c.z).y > 0.9f) continue;
+    int model = modelIndex(ModelKind::rock, c.b < 0.5f ? 0 : 1);
+    float scale = 0.8f + 0.6f * c.a;
+    if (!dryAndOffPaths(ModelKind::rock, c.x, c.z, 0, scale, 10)) continue;
+    if (stand(model, c.x, c.z, 360 * c.b, scale, 1.2f)) ++rocks;
+  }
+
+  // Reeds at the water's edge, ferns in the damp ground a little further up the banks.
+  int reeds = 0, ferns = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t r = 0; r < rivers_.size(); ++r) {
+      const RiverCourse& river = rivers_[r];
+      for (size_t i = 7; i + 7 < river.points.size(); i += 3) {
+        const CoursePoint& p = river.points[i];
+        uint32_t salt = uint32_t(i * 2 + r * 1000 + uint32_t(pass) * 5000);
+        if (content::hashUnit(salt, 7, 0, kPlacementSeed) > 0.7f) continue;
+        const CoursePoint& q = river.points[i + 1];
+        float tx = q.x - p.x, tz = q.z - p.z, l = std::hypot(tx, tz);
+        float side = content::hashUnit(salt, 8, 0, kPlacementSeed) < 0.5f ? -1.0f : 1.0f;
+        ModelKind kind = pass == 0 ? ModelKind::reeds : ModelKind::fern;
+        float out = pass == 0 ? 32 : 85 + 60 * content::hashUnit(salt, 9, 0, kPlacementSeed);
+        float x = p.x - tz / l * side * (p.width * 0.5f + out), z = p.z + tx / l * side * (p.width * 0.5f + out);
+        float scale = 0.85f + 0.3f * content::hashUnit(salt, 10, 0, kPlacementSeed);
+        float yaw = 360 * content::hashUnit(salt, 11, 0, kPlacementSeed);
+        if (!dryAndOffPaths(kind, x, z, yaw, scale, 2)) continue;
+        if (pass == 0 && reeds < 12 && stand(modelIndex(kind), x, z, yaw, scale, 1.0f)) ++reeds;
+        if (pass == 1 && ferns < 10 && stand(modelIndex(kind), x, z, yaw, scale, 1.0f)) ++ferns;
+      }
+    }
+
+  // Wild flowers in the open meadows.
+  int flowers = 0;
+  for (const Candidate& c : grid) {
+    if (flowers >= 14) break;
+    if (!isMeadow(c.x, c.z) || c.a > 0.5f) continue;
+    if (stand(modelIndex(ModelKind::flowers), c.x, c.z, 360 * c.b, 0.8f + 0.4f * c.a, 1.5f)) ++flowers;
+  }
+
+  // The creatures, spread over their paths: birds in threes, dragonflies in pairs, four moths.
+  for (size_t i = 0; i < creatures_.size(); ++i) {
+    const CreaturePath& path = creatures_[i];
+    int segments = int(path.loop.size());
+    ModelKind kind = path.name.find("bird") != std::string::npos        ? ModelKind::bird
+                     : path.name.find("dragonfl") != std::string::npos ? ModelKind::dragonfly
+                                                                        : ModelKind::moth;
+    int count = kind == ModelKind::bird ? 3 : kind == ModelKind::dragonfly ? 2 : 4;
+    for (int c = 0; c < count; ++c)
+      addPlacement({modelIndex(kind), path.loop.front(), 0, 1, int(i), segments * c / count});
+  }
+}
+
+}  // namespace world
