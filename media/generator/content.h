@@ -27,6 +27,12 @@ bool writeValleyTerrain(const StepContext& context);
 bool writeGroundTextures(const StepContext& context);
 bool writeSkyBox(const StepContext& context);
 bool writeShadowPicture(const StepContext& context);
+// The river file Road.erd with its two water layers water.tga and water3.tga; the grass file
+// grass.egr with the tuft picture grass5.tga; the sun's corona.tga; the chimney's smoke.tga.
+bool writeRiver(const StepContext& context);
+bool writeGrass(const StepContext& context);
+bool writeCorona(const StepContext& context);
+bool writeSmoke(const StepContext& context);
 // PNG previews of the valley for people (not part of the build): a top-down render of the
 // terrain with its layers and shadows, the plan drawn over it, and the sky faces.
 bool writeWorldPreviews(const StepContext& context);

@@ -25,6 +25,10 @@ const Step kSteps[] = {
     {"ground", content::writeGroundTextures, "meadow.jpg, earth.jpg, rock.jpg, bank.jpg, riverbed.jpg, Black.bmp"},
     {"sky", content::writeSkyBox, "SkyBox.esb, evening_bk/ft/rt/lf/up/dn.jpg"},
     {"shadow", content::writeShadowPicture, "Shadow.jpg"},
+    {"river", content::writeRiver, "Road.erd, water.tga, water3.tga"},
+    {"grass", content::writeGrass, "grass.egr, grass5.tga"},
+    {"sun", content::writeCorona, "corona.tga"},
+    {"smoke", content::writeSmoke, "smoke.tga"},
     {"previews", content::writeWorldPreviews, "PNG previews of the valley (not part of the build)"},
 };
 

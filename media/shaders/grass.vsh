@@ -22,7 +22,8 @@ frc r2.xy, r0.zw
 mov r1.zw, r2.xxxy
 
 ; angle = (fraction * stretch - 0.5) * 2 pi, about -pi … pi
-mad r1, r1, c10.x, -c0.y
+mul r1, r1, c10.x
+add r1, r1, -c0.y
 mul r1, r1, c17.w
 
 ; S = a + a^3 c8.x + a^5 c8.y + a^7 c8.z + a^9 c8.w for each wave
