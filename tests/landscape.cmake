@@ -16,3 +16,8 @@ tarnwick_add_test(landscape_frame_tests
 tarnwick_add_test(landscape_device_tests
   SOURCES landscape_device_test.cpp
   LIBS tw_landscape tw_tools tw_d3d8)
+# The river, the grass and the sun against the recording device, with the shader texts the
+# scene archive carries.
+tarnwick_add_test(landscape_river_tests
+  SOURCES landscape_river_test.cpp
+  LIBS tw_landscape tw_tools)
