@@ -21,3 +21,9 @@ tarnwick_add_test(landscape_device_tests
 tarnwick_add_test(landscape_river_tests
   SOURCES landscape_river_test.cpp
   LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_grass_tests
+  SOURCES landscape_grass_test.cpp
+  LIBS tw_landscape tw_tools)
+tarnwick_add_test(landscape_sun_tests
+  SOURCES landscape_sun_test.cpp
+  LIBS tw_landscape tw_tools)
