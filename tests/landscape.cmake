@@ -27,3 +27,8 @@ tarnwick_add_test(landscape_grass_tests
 tarnwick_add_test(landscape_sun_tests
   SOURCES landscape_sun_test.cpp
   LIBS tw_landscape tw_tools)
+# The shipped shader texts through the GLSL translation and the interpreter, and a frame of the
+# generated valley (skipped until the content is built) on the real OpenGL device.
+tarnwick_add_test(landscape_water_device_tests
+  SOURCES landscape_water_device_test.cpp
+  LIBS tw_landscape tw_tools tw_d3d8)
