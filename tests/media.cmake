@@ -17,6 +17,11 @@ if(TARGET tarnwick3d-content AND COMMAND tarnwick_add_media_resources)
     LIBS JPEG::JPEG PNG::PNG)
   target_compile_options(media_world_test PRIVATE -O1)
 
+  # The river, grass and picture content against the plan, the river built by its own code.
+  tarnwick_add_test(media_water_test SOURCES media_water_test.cpp ${TARNWICK_WORLD_SOURCES} ${TARNWICK_WATER_SOURCES}
+    LIBS tw_landscape tw_tools JPEG::JPEG PNG::PNG)
+  target_compile_options(media_water_test PRIVATE -O1)
+
   tarnwick_add_test(media_resources_test SOURCES media_resources_test.cpp media_test_support.cpp
     LIBS tw_archive tw_platform_win32 JPEG::JPEG)
   target_compile_definitions(media_resources_test PRIVATE

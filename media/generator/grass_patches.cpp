@@ -22,7 +22,7 @@ Ground layerNear(const WorldPlan& plan, float x, float z) {
 // The patch's centre and two rings out to the tufts' reach.
 bool discIsGrass(const WorldPlan& plan, float x, float z) {
   if (!grassGrowsAt(plan, x, z)) return false;
-  constexpr int kRing = 12;
+  constexpr int kRing = 16;
   for (int r = 1; r <= 2; ++r)
     for (int i = 0; i < kRing; ++i) {
       const float a = 6.2831853f * float(i) / kRing, d = kTuftReach * float(r) / 2;

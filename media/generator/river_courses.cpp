@@ -43,24 +43,25 @@ struct Polyline {
 
 bool onTerrain(float x, float z) { return std::fabs(x) < kHalfExtent && std::fabs(z) < kHalfExtent; }
 
-// How far out from (x, z) across the course (unit normal n) the drawn ground first rises above
-// `level` + 1 on either side; `cap` where it never does within it.
-float bankReach(const WorldPlan& plan, float x, float z, Vec2 n, float level, float cap) {
-  float reach = 0;
-  for (int side = -1; side <= 1; side += 2) {
-    float d = 0;
-    while (d < cap && (!onTerrain(x + n.x * d * side, z + n.z * d * side) ||
-                       plan.meshHeightAt(x + n.x * d * side, z + n.z * d * side) <= level + 1))
-      d += 1;
-    reach = std::max(reach, d);
+// For every half-width 0 … cap − 1 (world units) at (x, z) across the course (unit normal n):
+// whether the drawn ground stands above `level` + 1 at both ends, so a strip edge there is buried.
+void buriedWidths(const WorldPlan& plan, float x, float z, Vec2 n, float level, int cap, std::vector<uint8_t>& out) {
+  out.assign(size_t(cap), 0);
+  for (int d = 0; d < cap; ++d) {
+    bool buried = true;
+    for (int side = -1; side <= 1 && buried; side += 2) {
+      const float ex = x + n.x * float(d * side), ez = z + n.z * float(d * side);
+      buried = onTerrain(ex, ez) && plan.meshHeightAt(ex, ez) > level + 1;
+    }
+    out[size_t(d)] = buried;
   }
-  return reach;
 }
 
 // The anchors and handles of one course: segments of about kSegmentLength, handles along the
 // course's direction a third of the segment away, heights at the water level.
 std::vector<RiverPoint> controlPoints(const Polyline& line) {
-  const int segments = std::max(1, int(std::lround(line.length() / kSegmentLength)));
+  // At most as many segments as the river file's 150 points hold.
+  const int segments = std::clamp(int(std::lround(line.length() / kSegmentLength)), 1, (riverPointCapacity - 1) / 3);
   const float step = line.length() / float(segments);
   std::vector<RiverPoint> points;
   for (int k = 0; k <= segments; ++k) {
@@ -82,31 +83,46 @@ std::vector<RiverPoint> controlPoints(const Polyline& line) {
 
 Vec3 vec(const RiverPoint& p) { return {p.x, p.y, p.z}; }
 
-// The wide strip's half-width at each anchor: at every pair the river will draw in the
-// segments either side, the bank's reach plus a margin, so the strip's edge, which narrows or
-// widens linearly between anchors, stays under the ground along the whole segment.
+// The wide strip's half-width at each anchor, chosen anchor by anchor downstream: the width that
+// buries both edges of the most pairs the river will draw along the segment before it (the
+// width narrows or widens linearly between anchors), of equals the one nearest the plan's water
+// width. The first anchor takes the narrowest width that buries its first pair.
 void fitWideWidths(const WorldPlan& plan, std::vector<RiverPoint>& points) {
   const int segments = int(points.size() - 1) / 3;
-  std::vector<float> need(size_t(segments), 0.0f);
+  std::vector<std::vector<uint8_t>> buried(kSteps);
   for (int s = 0; s < segments; ++s) {
     const RiverPoint* p = points.data() + 3 * s;
-    const float cap = std::max(p[0].width, p[3].width) + 70;
+    const int cap = int(std::max(p[0].width, p[3].width)) + 120;
     Vec3 prev = bezierPoint(1, vec(p[0]), vec(p[1]), vec(p[2]), vec(p[3]));
+    Vec2 n{0, 1};
     for (int j = 1; j <= kSteps; ++j) {
       const Vec3 cur = bezierPoint(1 - float(j) / kSteps, vec(p[0]), vec(p[1]), vec(p[2]), vec(p[3]));
       const float dx = cur.x - prev.x, dz = cur.z - prev.z, l = std::hypot(dx, dz);
-      if (l > 1e-4f) {
-        const Vec2 n{-dz / l, dx / l};
-        need[size_t(s)] = std::max(need[size_t(s)], bankReach(plan, prev.x, prev.z, n, prev.y, cap) + kBankMargin);
-      }
+      if (l > 1e-4f) n = {-dz / l, dx / l};
+      buriedWidths(plan, prev.x, prev.z, n, prev.y, cap, buried[size_t(j - 1)]);
       prev = cur;
     }
-  }
-  for (int k = 0; k <= segments; ++k) {
-    float w = 0;
-    if (k > 0) w = std::max(w, need[size_t(k - 1)]);
-    if (k < segments) w = std::max(w, need[size_t(k)]);
-    points[size_t(3 * k)].width = w;
+    float& start = points[size_t(3 * s)].width;
+    if (s == 0) {
+      start = p[0].width;
+      for (int d = 0; d < cap; ++d)
+        if (buried[0][size_t(d)]) {
+          start = float(d);
+          break;
+        }
+    }
+    const float planHalf = p[3].width;
+    int best = -1, bestWidth = cap - 1;
+    for (int w = 0; w < cap; ++w) {
+      int good = 0;
+      for (int j = 1; j <= kSteps; ++j) {
+        const int at = int(std::lround(start + float(j) / kSteps * (float(w) - start)));
+        good += at >= 0 && at < cap && buried[size_t(j - 1)][size_t(at)];
+      }
+      if (good > best || (good == best && std::fabs(float(w) - planHalf) < std::fabs(float(bestWidth) - planHalf)))
+        best = good, bestWidth = w;
+    }
+    points[size_t(3 * s + 3)].width = float(bestWidth);
   }
 }
 

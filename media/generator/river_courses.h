@@ -14,8 +14,7 @@ namespace world {
 
 inline constexpr float kWideTextureLength = 80.0f;     // world units per repeat along the course
 inline constexpr float kNarrowTextureLength = 50.0f;
-inline constexpr float kSegmentLength = 130.0f;        // about this much course per segment
-inline constexpr float kBankMargin = 6.0f;             // how far the wide strip reaches under a bank
+inline constexpr float kSegmentLength = 80.0f;         // about this much course per segment
 
 // The four paths in file order: main river wide, main river narrow, brook wide, brook narrow.
 std::vector<RiverPathData> riverPaths(const WorldPlan& plan);
