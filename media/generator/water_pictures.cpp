@@ -70,7 +70,8 @@ Image paintGrassTuft() {
         if (a <= 0.0f) continue;
         const size_t i = size_t(y) * big + x;
         const Color c = (t < 0.5f ? mix(root, stem, t * 2.0f) : mix(stem, tip, (t - 0.5f) * 2.0f)) * shade;
-        colour[i] = mix(colour[i], c, a);
+        // Straight (not premultiplied) colour: the first blade on a texel gives it its colour.
+        colour[i] = cover.v[i] > 0.0f ? mix(colour[i], c, a) : c;
         cover.v[i] = cover.v[i] + (1.0f - cover.v[i]) * a;
       }
     }
