@@ -21,6 +21,10 @@ if(TARGET tarnwick3d-content AND COMMAND tarnwick_add_media_resources)
   tarnwick_add_test(media_models_test SOURCES media_models_test.cpp ${TARNWICK_WORLD_SOURCES} ${TARNWICK_MODEL_SOURCES}
     LIBS tw_model_writers JPEG::JPEG PNG::PNG)
   target_compile_options(media_models_test PRIVATE -O1)
+  # The river, grass and picture content against the plan, the river built by its own code.
+  tarnwick_add_test(media_water_test SOURCES media_water_test.cpp ${TARNWICK_WORLD_SOURCES} ${TARNWICK_WATER_SOURCES}
+    LIBS tw_landscape tw_tools JPEG::JPEG PNG::PNG)
+  target_compile_options(media_water_test PRIVATE -O1)
 
   tarnwick_add_test(media_resources_test SOURCES media_resources_test.cpp media_test_support.cpp
     LIBS tw_archive tw_platform_win32 JPEG::JPEG)

@@ -30,6 +30,12 @@ bool writeShadowPicture(const StepContext& context);
 // The scene's models (EMD, with ESA for the animated ones), their textures and the scene map
 // Map.emp, all from the world plan's placements.
 bool writeSceneModels(const StepContext& context);
+// The river file Road.erd with its two water layers water.tga and water3.tga; the grass file
+// grass.egr with the tuft picture grass5.tga; the sun's corona.tga; the chimney's smoke.tga.
+bool writeRiver(const StepContext& context);
+bool writeGrass(const StepContext& context);
+bool writeCorona(const StepContext& context);
+bool writeSmoke(const StepContext& context);
 // PNG previews of the valley for people (not part of the build): a top-down render of the
 // terrain with its layers and shadows, the plan drawn over it, and the sky faces.
 bool writeWorldPreviews(const StepContext& context);

@@ -1,0 +1,47 @@
+// grass_file.cpp — bounded reading and the writing of the grass file (EGR).
+#include "landscape/grass_file.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/little_endian.h"
+
+const char* parseGrassFile(const uint8_t* bytes, size_t size, std::vector<GrassPatch>& out) {
+  out.clear();
+  if (!bytes || size < 4) return "the file is shorter than its patch count";
+  int32_t count = 0;
+  std::memcpy(&count, bytes, 4);
+  if (count < 0 || count > grassPatchCapacity) return "the patch count is outside 0 … 150";
+  if ((size - 4) / 16 < size_t(count)) return "the file is shorter than its patches";
+  out.resize(size_t(count));
+  const uint8_t* at = bytes + 4;
+  for (GrassPatch& p : out) {
+    std::memcpy(&p.x, at, 4);
+    std::memcpy(&p.y, at + 4, 4);
+    std::memcpy(&p.z, at + 8, 4);
+    std::memcpy(&p.tuftCount, at + 12, 4);
+    at += 16;
+    if (!(std::fabs(p.x) <= grassMaxCoordinate && std::fabs(p.y) <= grassMaxCoordinate &&
+          std::fabs(p.z) <= grassMaxCoordinate)) {
+      out.clear();
+      return "a patch position is not a number up to a million";
+    }
+    if (p.tuftCount < 0 || p.tuftCount > grassMaxTuftsPerPatch) {
+      out.clear();
+      return "a patch's tuft count is outside 0 … 256";
+    }
+  }
+  return nullptr;
+}
+
+std::vector<uint8_t> encodeGrassFile(const std::vector<GrassPatch>& patches) {
+  std::vector<uint8_t> b;
+  put32(b, uint32_t(patches.size()));
+  for (const GrassPatch& p : patches) {
+    putFloat(b, p.x);
+    putFloat(b, p.y);
+    putFloat(b, p.z);
+    put32(b, uint32_t(p.tuftCount));
+  }
+  return b;
+}

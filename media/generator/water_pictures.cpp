@@ -1,0 +1,130 @@
+// water_pictures.cpp — painting the water layers, the grass tuft, the corona and the smoke puff.
+#include "media/generator/water_pictures.h"
+
+#include <cmath>
+
+#include "media/generator/noise.h"
+#include "media/generator/tga_writer.h"
+
+namespace content {
+namespace {
+
+constexpr uint32_t kSeed = kContentSeed ^ 0x3A7E4u;
+
+float edgeFade(float v, float width) { return smoothstep(0.0f, width, v) * smoothstep(0.0f, width, 1.0f - v); }
+
+}  // namespace
+
+Image paintWater() {
+  Image img(kWaterSize, kWaterSize, true);
+  const Color deep{0.075f, 0.15f, 0.14f}, shallow{0.20f, 0.27f, 0.22f}, glint{0.50f, 0.58f, 0.60f};
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const float u = (float(x) + 0.5f) / float(img.width), v = (float(y) + 0.5f) / float(img.height);
+      // Ripples drawn out along the flow: the noise runs four times faster across it.
+      const float body = tileFbm(u, v * 2.0f, 4, 4, 0.55f, kSeed + 1);
+      const float ripple = tileFbm(u * 2.0f, v * 8.0f, 4, 3, 0.5f, kSeed + 2);
+      Color c = mix(deep, shallow, smoothstep(0.3f, 0.75f, body));
+      c = mix(c, glint, 0.35f * smoothstep(0.58f, 0.8f, ripple));
+      img.set(x, y, c);
+      img.alpha[size_t(y) * img.width + x] = 0.62f + 0.2f * edgeFade(v, 0.12f) + 0.06f * (ripple - 0.5f);
+    }
+  return img;
+}
+
+Image paintWaterHighlights() {
+  Image img(kWaterSize, kWaterSize, true);
+  const Color sky{0.62f, 0.70f, 0.76f}, warm{0.85f, 0.74f, 0.52f};
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const float u = (float(x) + 0.5f) / float(img.width), v = (float(y) + 0.5f) / float(img.height);
+      const float streak = tileFbm(u, v * 6.0f, 3, 4, 0.55f, kSeed + 3);
+      const float sparkle = tileFbm(u * 4.0f, v * 16.0f, 4, 2, 0.5f, kSeed + 4);
+      const float s = smoothstep(0.5f, 0.78f, streak);
+      img.set(x, y, mix(sky, warm, smoothstep(0.55f, 0.85f, sparkle)));
+      img.alpha[size_t(y) * img.width + x] = (0.10f + 0.55f * s + 0.25f * smoothstep(0.7f, 0.9f, sparkle)) * edgeFade(v, 0.3f);
+    }
+  return img;
+}
+
+// Blades painted at four times the size and averaged down, for smooth edges.
+Image paintGrassTuft() {
+  constexpr int kScale = 4, big = kGrassSize * kScale;
+  Mask cover(big, big);
+  std::vector<Color> colour(size_t(big) * big);
+  Random random(kSeed + 5);
+  const Color root{0.16f, 0.25f, 0.07f}, stem{0.33f, 0.47f, 0.13f}, tip{0.66f, 0.68f, 0.30f};
+  constexpr int kBlades = 70;
+  for (int b = 0; b < kBlades; ++b) {
+    // A blade from its foot on the bottom edge, curving sideways to its tip.
+    const float foot = random.range(0.12f, 0.88f) * big, height = random.range(0.55f, 0.97f) * big;
+    const float lean = random.range(-0.3f, 0.3f) * big, width = random.range(0.012f, 0.022f) * big;
+    const float shade = random.range(0.8f, 1.15f);
+    for (int y = 0; y < big; ++y) {
+      const float t = float(big - 1 - y) / height;   // 0 at the foot, 1 at the tip
+      if (t > 1.0f) continue;
+      const float centre = foot + lean * t * t, half = width * (1.0f - t) + 0.6f;
+      const int x0 = int(centre - half - 1), x1 = int(centre + half + 1);
+      for (int x = std::max(0, x0); x <= std::min(big - 1, x1); ++x) {
+        const float a = clamp01(half - std::fabs(float(x) + 0.5f - centre));
+        if (a <= 0.0f) continue;
+        const size_t i = size_t(y) * big + x;
+        const Color c = (t < 0.5f ? mix(root, stem, t * 2.0f) : mix(stem, tip, (t - 0.5f) * 2.0f)) * shade;
+        // Straight (not premultiplied) colour: the first blade on a texel gives it its colour.
+        colour[i] = cover.v[i] > 0.0f ? mix(colour[i], c, a) : c;
+        cover.v[i] = cover.v[i] + (1.0f - cover.v[i]) * a;
+      }
+    }
+  }
+  Image img(kGrassSize, kGrassSize, true);
+  for (int y = 0; y < kGrassSize; ++y)
+    for (int x = 0; x < kGrassSize; ++x) {
+      Color sum;
+      float a = 0;
+      for (int dy = 0; dy < kScale; ++dy)
+        for (int dx = 0; dx < kScale; ++dx) {
+          const size_t i = size_t(y * kScale + dy) * big + size_t(x * kScale + dx);
+          sum = sum + colour[i] * cover.v[i];
+          a += cover.v[i];
+        }
+      img.set(x, y, a > 0 ? sum * (1.0f / a) : Color{});
+      img.alpha[size_t(y) * kGrassSize + x] = a / float(kScale * kScale);
+    }
+  padColourUnderAlpha(img, 0.02f);
+  return img;
+}
+
+Image paintCorona() {
+  Image img(kCoronaSize, kCoronaSize, true);
+  const Color core{1.0f, 0.97f, 0.9f}, halo{1.0f, 0.78f, 0.45f};
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const float dx = (float(x) + 0.5f) / img.width - 0.5f, dy = (float(y) + 0.5f) / img.height - 0.5f;
+      const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;   // 1 at the middle of each edge
+      const float angle = std::atan2(dy, dx);
+      // Faint rays: a few sines of the angle, so the glow is not a perfect disc.
+      const float rays = 1.0f + 0.12f * std::sin(angle * 7.0f + 0.4f) * std::sin(angle * 11.0f + 1.3f);
+      const float glow = std::exp(-r * r * 9.0f) * 0.9f + std::exp(-r * 3.2f * rays) * 0.45f;
+      const float a = clamp01(glow) * smoothstep(1.0f, 0.75f, r);
+      img.set(x, y, mix(halo, core, std::exp(-r * r * 20.0f)));
+      img.alpha[size_t(y) * img.width + x] = a;
+    }
+  return img;
+}
+
+Image paintSmokePuff() {
+  Image img(kSmokeSize, kSmokeSize, true);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const float u = (float(x) + 0.5f) / img.width, v = (float(y) + 0.5f) / img.height;
+      const float dx = u - 0.5f, dy = v - 0.5f, r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+      const float billow = tileFbm(u, v, 4, 4, 0.55f, kSeed + 6);
+      const float density = smoothstep(1.0f, 0.2f, r + (billow - 0.5f) * 0.6f);
+      const float shade = 0.72f + 0.2f * billow;
+      img.set(x, y, {shade, shade, shade * 1.02f});
+      img.alpha[size_t(y) * img.width + x] = density * 0.85f * smoothstep(1.0f, 0.8f, r);
+    }
+  return img;
+}
+
+}  // namespace content
