@@ -67,27 +67,6 @@ void tube(Mesh& mesh, const std::string& texture, const std::vector<Vec3>& point
   }
 }
 
-// A box from `low` to `high` (model axes), each face its own four vertices, texture scaled to
-// `texel` units per repeat.
-void box(Mesh& mesh, const std::string& texture, Vec3 low, Vec3 high, float texel, Weights w = {}) {
-  const Vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  Vec3 c = (low + high) * 0.5f, h = (high - low) * 0.5f;
-  for (const Vec3& f : n) {
-    // Two axes across the face with u × v along the outward normal.
-    Vec3 u = std::fabs(f.y) > 0 ? Vec3{1, 0, 0} : normalize(cross({0, 1, 0}, f));
-    Vec3 v = cross(f, u);
-    auto corner = [&](float a, float b) {
-      Vec3 p = c + Vec3{f.x * h.x, f.y * h.y, f.z * h.z} + Vec3{u.x * h.x, u.y * h.y, u.z * h.z} * a +
-               Vec3{v.x * h.x, v.y * h.y, v.z * h.z} * b;
-      float pu = dot(p, u) / texel, pv = -dot(p, v) / texel;
-      return mesh.add(vertex(p, f, pu, pv, w));
-    };
-    int a = corner(-1, -1), b = corner(1, -1), d = corner(1, 1), e = corner(-1, 1);
-    // (b − a) × (d − a) ∥ u × v = f: front faces outward.
-    mesh.quad(texture, a, b, d, e);
-  }
-}
-
 // A card: the rectangle centre ± side·across ± up·along, texture rectangle (u0, v0)–(u1, v1)
 // with v0 at the top; both sides drawn, lit with `normal`.
 void card(Mesh& mesh, const std::string& texture, Vec3 centre, Vec3 side, Vec3 up, Vec3 normal, float u0, float v0,
