@@ -53,8 +53,12 @@ void FrameCapture::write(const std::vector<uint8_t>& rgba, int width, int height
   char name[32];
   std::snprintf(name, sizeof name, "frame-%06ld.png", frame_);
   const std::string path = (fs::path(settings_.dir) / name).string();
-  const std::string temp = (fs::path(settings_.dir) / ("." + std::string(name) + "." +
-                                                       std::to_string(getpid()) + ".tmp")).string();
+  std::string hidden = ".";
+  hidden += name;
+  hidden += '.';
+  hidden += std::to_string(getpid());
+  hidden += ".tmp";
+  const std::string temp = (fs::path(settings_.dir) / hidden).string();
   const char* problem = nullptr;
   int error = 0;
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

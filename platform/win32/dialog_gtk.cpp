@@ -202,21 +202,22 @@ class GtkView : public DialogView {
     ++syncing_;
     gtk_widget_set_sensitive(slot.widget, IsWindowEnabled(c.handle));
     if (gtk_widget_get_realized(window_)) gtk_widget_set_visible(slot.widget, IsWindowVisible(c.handle));
-    char text[512];
-    GetWindowTextA(c.handle, text, sizeof text);
+    char buffer[512];
+    GetWindowTextA(c.handle, buffer, sizeof buffer);
+    const std::string text = buffer;
     switch (c.spec.kind) {
       case ControlKind::groupBox:
-        gtk_frame_set_label(GTK_FRAME(slot.control), text[0] ? text : nullptr);
+        gtk_frame_set_label(GTK_FRAME(slot.control), text.empty() ? nullptr : text.c_str());
         break;
       case ControlKind::label:
-        gtk_label_set_text(GTK_LABEL(slot.control), text);
+        gtk_label_set_text(GTK_LABEL(slot.control), text.c_str());
         break;
       case ControlKind::pushButton:
-        gtk_button_set_label(GTK_BUTTON(slot.control), text);
+        gtk_button_set_label(GTK_BUTTON(slot.control), text.c_str());
         break;
       case ControlKind::checkBox:
       case ControlKind::radioButton:
-        gtk_button_set_label(GTK_BUTTON(slot.control), text);
+        gtk_button_set_label(GTK_BUTTON(slot.control), text.c_str());
         if (c.checked == BST_CHECKED || c.spec.kind == ControlKind::checkBox)
           gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(slot.control), c.checked == BST_CHECKED);
         break;
