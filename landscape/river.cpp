@@ -82,9 +82,9 @@ bool River::load(IDirect3DDevice8*, const char*, const uint8_t* bytes, uint32_t 
     p.segmentCount = p.pointCount > 0 ? (p.pointCount - 1) / 3 : 0;
 
     char entryName[riverTexturePathSize];
-    std::snprintf(entryName, sizeof entryName, "%s%s", riverTextureFolder, d.texture);
+    const int length = std::snprintf(entryName, sizeof entryName, "%s%s", riverTextureFolder, d.texture);
     ArchiveEntry entry;
-    if (fetchEntry(&entry, entryName, archive, password))
+    if (length > 0 && length < int(sizeof entryName) && fetchEntry(&entry, entryName, archive, password))
       p.texture = textures.loadFromMemory(entry.data(), entry.size, d.texture, riverTextureFolder, false);
   }
   rebuildCounter_ = 2;

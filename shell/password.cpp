@@ -41,7 +41,8 @@ void SaverPassword::setUp(RunMode mode) {
   if (mode != RunMode::full || !isWindows9x || library || !protectionOn()) return;
   library = LoadLibraryA("PASSWORD.CPL");
   if (!library) return;
-  check = reinterpret_cast<BOOL(WINAPI*)(HWND)>(GetProcAddress(library, "VerifyScreenSavePwd"));
+  // Through a plain function pointer: the exported entry has its own type, known by its name.
+  check = reinterpret_cast<BOOL(WINAPI*)(HWND)>(reinterpret_cast<void (*)()>(GetProcAddress(library, "VerifyScreenSavePwd")));
   // A library without the check asks nothing; it is not kept.
   if (!check) release();
 }
@@ -57,7 +58,7 @@ void changeScreenSaverPassword(HWND parent) {
   HMODULE mpr = LoadLibraryA("MPR.DLL");
   if (!mpr) return;
   using ChangePassword = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
-  if (auto change = reinterpret_cast<ChangePassword>(GetProcAddress(mpr, "PwdChangePasswordA")))
+  if (auto change = reinterpret_cast<ChangePassword>(reinterpret_cast<void (*)()>(GetProcAddress(mpr, "PwdChangePasswordA"))))
     change("SCRSAVE", parent, 0, nullptr);
   FreeLibrary(mpr);
 }

@@ -56,7 +56,11 @@ const std::vector<std::string> kSceneNames = {
     "Texture\\smallfern.tga", "Texture\\reeds.tga", "Texture\\flowers.tga",
     "Texture\\bgtrees.tga", "Texture\\boulder.jpg", "Texture\\stonewall.jpg",
     "Texture\\OLDWOOD.JPG", "Texture\\shingles.jpg", "Texture\\window.jpg",
-    "Texture\\bird.tga", "Texture\\dragonfly.tga", "Texture\\moth.tga"};
+    "Texture\\bird.tga", "Texture\\dragonfly.tga", "Texture\\moth.tga",
+    // The river, the grass, the sun's corona, the smoke and the vertex-shader texts.
+    "Data\\Road.erd", "Texture\\water.tga", "Texture\\water3.tga", "Data\\grass.egr",
+    "Texture\\grass5.tga", "Texture\\corona.tga", "Texture\\smoke.tga", "shaders\\River.vsh",
+    "shaders\\grass.vsh"};
 
 std::vector<ArchiveEntryInfo> entriesOf(unsigned archiveId) {
   MemoryFile archive;
