@@ -61,6 +61,8 @@ const FormatInfo* formatInfo(D3DFORMAT format);   // null for unknown formats
 GLenum depthInternalFormat(D3DFORMAT format);      // 0 for non-depth formats
 UINT levelPitch(const FormatInfo& info, UINT width);
 UINT levelSize(const FormatInfo& info, UINT width, UINT height);
+// A D3DCOLOR (0xAARRGGBB) as red, green, blue, alpha in 0…1.
+void colorToFloats(D3DCOLOR c, float out[4]);
 
 // ---- what the GL implementation can do (probed once per process) ---------------------------------
 struct GLCapabilities {
