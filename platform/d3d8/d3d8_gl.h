@@ -407,6 +407,10 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void applyShaderVertexInput();
   void releaseVertexShaders(bool contextCurrent);
   void presentFrame();
+  GLuint resolveBackBuffer(UINT w, UINT h);
+  bool applyGammaPass(UINT w, UINT h);
+  void captureFrame(GLuint source, UINT w, UINT h);
+  void showFrame(GLuint source, UINT w, UINT h);
   void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
   void paceFrame();
   bool ensureGammaProgram();
