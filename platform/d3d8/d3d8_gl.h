@@ -61,6 +61,8 @@ const FormatInfo* formatInfo(D3DFORMAT format);   // null for unknown formats
 GLenum depthInternalFormat(D3DFORMAT format);      // 0 for non-depth formats
 UINT levelPitch(const FormatInfo& info, UINT width);
 UINT levelSize(const FormatInfo& info, UINT width, UINT height);
+// A D3DCOLOR (0xAARRGGBB) as red, green, blue, alpha in 0…1.
+void colorToFloats(D3DCOLOR c, float out[4]);
 
 // ---- what the GL implementation can do (probed once per process) ---------------------------------
 struct GLCapabilities {
@@ -405,6 +407,10 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void applyShaderVertexInput();
   void releaseVertexShaders(bool contextCurrent);
   void presentFrame();
+  GLuint resolveBackBuffer(UINT w, UINT h);
+  bool applyGammaPass(UINT w, UINT h);
+  void captureFrame(GLuint source, UINT w, UINT h);
+  void showFrame(GLuint source, UINT w, UINT h);
   void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
   void paceFrame();
   bool ensureGammaProgram();

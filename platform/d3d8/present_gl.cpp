@@ -94,66 +94,88 @@ HRESULT DeviceGL::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
   return D3D_OK;
 }
 
+// Each present: resolve, gamma pass, capture, show, pace.
 void DeviceGL::presentFrame() {
-  UINT w = backBuffer_->width(), h = backBuffer_->height();
-  GLuint source = backFbo_;
+  const UINT w = backBuffer_->width(), h = backBuffer_->height();
   glDisable(GL_SCISSOR_TEST);
-  if (backBuffer_->samples() > 0 || !gammaIdentity_) {
-    if (resolveWidth_ != w || resolveHeight_ != h) {
-      ensureColorTexture(resolveFbo_, resolveTexture_, w, h);
-      ensureColorTexture(gammaFbo_, gammaTexture_, w, h);
-      resolveWidth_ = w;
-      resolveHeight_ = h;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    source = resolveFbo_;
+  GLuint source = resolveBackBuffer(w, h);
+  if (applyGammaPass(w, h)) source = gammaFbo_;
+  captureFrame(source, w, h);
+  showFrame(source, w, h);
+  dirty_ |= kDirtyTarget;
+  ++frameNumber_;
+  paceFrame();
+}
+
+// A multisampled back buffer, or one the gamma pass reads, is first copied into a plain texture;
+// returns the framebuffer that now holds the picture.
+GLuint DeviceGL::resolveBackBuffer(UINT w, UINT h) {
+  if (backBuffer_->samples() == 0 && gammaIdentity_) return backFbo_;
+  if (resolveWidth_ != w || resolveHeight_ != h) {
+    ensureColorTexture(resolveFbo_, resolveTexture_, w, h);
+    ensureColorTexture(gammaFbo_, gammaTexture_, w, h);
+    resolveWidth_ = w;
+    resolveHeight_ = h;
   }
-  if (!gammaIdentity_ && ensureGammaProgram()) {
-    if (gammaLutDirty_) {
-      uint8_t table[256 * 4];
-      for (int i = 0; i < 256; ++i) {
-        table[i * 4 + 0] = uint8_t(gamma_.red[i] >> 8);
-        table[i * 4 + 1] = uint8_t(gamma_.green[i] >> 8);
-        table[i * 4 + 2] = uint8_t(gamma_.blue[i] >> 8);
-        table[i * 4 + 3] = 255;
-      }
-      glActiveTexture(GL_TEXTURE0 + kMaxStages);
-      glBindTexture(GL_TEXTURE_2D, gammaLut_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, table);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-      gammaLutDirty_ = false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+  glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  return resolveFbo_;
+}
+
+// Draws the resolved picture through the gamma table into gammaFbo_; false when the ramp is the
+// identity (or its program cannot be made) and nothing was drawn.
+bool DeviceGL::applyGammaPass(UINT w, UINT h) {
+  if (gammaIdentity_ || !ensureGammaProgram()) return false;
+  if (gammaLutDirty_) {
+    uint8_t table[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+      table[i * 4 + 0] = uint8_t(gamma_.red[i] >> 8);
+      table[i * 4 + 1] = uint8_t(gamma_.green[i] >> 8);
+      table[i * 4 + 2] = uint8_t(gamma_.blue[i] >> 8);
+      table[i * 4 + 3] = 255;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, gammaFbo_);
-    glViewport(0, 0, GLsizei(w), GLsizei(h));
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glUseProgram(gammaProgram_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, resolveTexture_);
-    glBindSampler(0, 0);
-    glActiveTexture(GL_TEXTURE1);
+    glActiveTexture(GL_TEXTURE0 + kMaxStages);
     glBindTexture(GL_TEXTURE_2D, gammaLut_);
-    glBindSampler(1, 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    source = gammaFbo_;
-    // The drawing state mirror no longer matches GL.
-    currentProgram_ = nullptr;
-    dirty_ |= kDirtyPipeline | kDirtyRaster;
-    boundTextures_[0] = boundTextures_[1] = ~0u;
-    boundSamplers_[0] = boundSamplers_[1] = ~0u;
-    textureDirtyMask_ |= 3;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, table);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gammaLutDirty_ = false;
   }
-  if (capture_.takeFrame()) {
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    capture_.write(rgba, int(w), int(h));
-  }
+  glBindFramebuffer(GL_FRAMEBUFFER, gammaFbo_);
+  glViewport(0, 0, GLsizei(w), GLsizei(h));
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glUseProgram(gammaProgram_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, resolveTexture_);
+  glBindSampler(0, 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, gammaLut_);
+  glBindSampler(1, 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  // The drawing state mirror no longer matches GL.
+  currentProgram_ = nullptr;
+  dirty_ |= kDirtyPipeline | kDirtyRaster;
+  boundTextures_[0] = boundTextures_[1] = ~0u;
+  boundSamplers_[0] = boundSamplers_[1] = ~0u;
+  textureDirtyMask_ |= 3;
+  return true;
+}
+
+// With --capture, writes the presented picture when this frame is one to keep.
+void DeviceGL::captureFrame(GLuint source, UINT w, UINT h) {
+  if (!capture_.takeFrame()) return;
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  capture_.write(rgba, int(w), int(h));
+}
+
+// Copies the picture to the window (scaled when the sizes differ) and swaps.
+void DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -163,9 +185,6 @@ void DeviceGL::presentFrame() {
   glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
                     sameSize ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(window_);
-  dirty_ |= kDirtyTarget;
-  ++frameNumber_;
-  paceFrame();
 }
 
 // Vertical sync in every mode unless the parameters ask for presents without waiting; runs on the

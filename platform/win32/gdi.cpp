@@ -1,8 +1,8 @@
 // gdi.cpp — just enough GDI to paint a bitmap resource into a window, plus cursors, icons and
 // stock objects.
 //
-// LoadBitmapA decodes an RT_BITMAP resource (a BMP, with or without its 14-byte file header;
-// 8-bit palette, 24-bit and 32-bit uncompressed) into 0x00RRGGBB pixels, top row first. A window
+// LoadBitmapA decodes an RT_BITMAP resource (a BMP, with or without its 14-byte file header, as
+// platform/bmp_header.h accepts it) into 0x00RRGGBB pixels, top row first. A window
 // DC from BeginPaint draws into the SDL window's surface; EndPaint shows it. This works on windows
 // that carry no GL context (the preview window never gets a device).
 #include <SDL.h>
@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "platform/bmp_header.h"
 #include "platform/win32/win32_internal.h"
 
 namespace tw32 {
@@ -73,79 +73,20 @@ void applyCursorVisibility() {
 
 // ---- BMP decoding ----
 
-constexpr int64_t kMaxPixels = 16384LL * 16384LL;
-
-// Decodes a BMP held in `data`; false for anything malformed, truncated or unsupported.
-// With `keepAlpha`, 32-bit pixels keep their fourth byte as alpha (0xAARRGGBB; icons).
+// Decodes a BMP held in `data` (platform/bmp_header.h decides what is accepted); false for
+// anything malformed, truncated or unsupported. With `keepAlpha`, pixels keep their alpha
+// (0xAARRGGBB; icons); otherwise they are 0x00RRGGBB.
 bool decodeBmp(const uint8_t* data, size_t size, Bitmap* out, bool keepAlpha = false) {
-  size_t base = 0;   // start of the info header
-  int64_t pixelOffset = -1;
-  if (size >= 14 && data[0] == 'B' && data[1] == 'M') {
-    pixelOffset = le32(data + 10);
-    base = 14;
-  }
-  if (size < base + 12) return false;
-  uint32_t headerSize = le32(data + base);
-  int64_t width, height;
-  int bits, paletteEntrySize;
-  uint32_t compression = 0, colorsUsed = 0;
-  if (headerSize == 12) {   // OS/2 core header
-    width = le16(data + base + 4);
-    height = static_cast<int16_t>(le16(data + base + 6));
-    bits = le16(data + base + 10);
-    paletteEntrySize = 3;
-  } else if (headerSize >= 40 && headerSize <= 124) {
-    if (size < base + headerSize) return false;
-    width = static_cast<int32_t>(le32(data + base + 4));
-    height = static_cast<int32_t>(le32(data + base + 8));
-    bits = le16(data + base + 14);
-    compression = le32(data + base + 16);
-    colorsUsed = le32(data + base + 32);
-    paletteEntrySize = 4;
-  } else {
-    return false;
-  }
-  bool topDown = height < 0;
-  if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width * height > kMaxPixels) return false;
-  // Uncompressed only (BI_RGB; BI_BITFIELDS for 32-bit with the usual masks reads the same).
-  if (compression != 0 && !(compression == 3 && bits == 32)) return false;
-  if (bits != 8 && bits != 24 && bits != 32) return false;
-
-  size_t paletteStart = base + headerSize;
-  if (compression == 3 && headerSize == 40) paletteStart += 12;   // the three masks
-  uint32_t paletteCount = 0;
-  if (bits == 8) {
-    paletteCount = colorsUsed ? colorsUsed : 256;
-    if (paletteCount > 256) return false;
-  }
-  size_t paletteBytes = size_t(paletteCount) * paletteEntrySize;
-  if (paletteStart + paletteBytes > size) return false;
-  if (pixelOffset < 0) pixelOffset = static_cast<int64_t>(paletteStart + paletteBytes);
-
-  size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-  size_t need = stride * static_cast<size_t>(height);
-  if (pixelOffset > static_cast<int64_t>(size) || size - static_cast<size_t>(pixelOffset) < need) return false;
-
-  out->width = static_cast<int>(width);
-  out->height = static_cast<int>(height);
-  out->pixels.assign(static_cast<size_t>(width * height), 0);
-  const uint8_t* palette = data + paletteStart;
-  for (int64_t row = 0; row < height; ++row) {
-    const uint8_t* src = data + pixelOffset + stride * static_cast<size_t>(topDown ? row : height - 1 - row);
-    uint32_t* dst = &out->pixels[static_cast<size_t>(row * width)];
-    for (int64_t x = 0; x < width; ++x) {
-      const uint8_t* bgr;
-      if (bits == 8) {
-        uint8_t index = src[x];
-        if (index >= paletteCount) index = 0;   // out-of-palette index: the first colour
-        bgr = palette + size_t(index) * paletteEntrySize;
-      } else {
-        bgr = src + x * (bits / 8);
-      }
-      dst[x] = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
-      if (keepAlpha) dst[x] |= bits == 32 ? uint32_t(bgr[3]) << 24 : 0xFF000000u;
-    }
+  bmp::Layout layout;
+  if (!bmp::parse(data, size, bmp::FileHeader::optional, &layout)) return false;
+  out->width = static_cast<int>(layout.width);
+  out->height = static_cast<int>(layout.height);
+  out->pixels.assign(size_t(layout.width) * layout.height, 0);
+  for (uint32_t y = 0; y < layout.height; ++y) {
+    uint32_t* row = &out->pixels[size_t(y) * layout.width];
+    bmp::readRow(data, layout, y, row);
+    if (!keepAlpha)
+      for (uint32_t x = 0; x < layout.width; ++x) row[x] &= 0x00FFFFFFu;
   }
   return true;
 }
