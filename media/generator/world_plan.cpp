@@ -75,12 +75,13 @@ float rimRise(float x, float z) {
 // below the surface in the middle, the water's edge a little under the surface, a bank rising
 // over about two cells, then the valley's side at a moderate slope. Smooth everywhere, so the
 // coarse grid draws banks without steps.
-float channelProfile(float d, float halfWidth, float level, float depth) {
+// `side` is the slope of the valley's side beyond the bank.
+float channelProfile(float d, float halfWidth, float level, float depth, float side) {
   const float bankWidth = 110, bankRise = 12;
   float bank = halfWidth + bankWidth;
   float h = level - depth + (depth + bankRise) * smooth(0, bank, d);
   float beyond = d - bank;
-  return h + 0.45f * (beyond > 40 ? beyond : sq(std::max(0.0f, beyond + 40)) / 160);
+  return h + side * (beyond > 40 ? beyond : sq(std::max(0.0f, beyond + 40)) / 160);
 }
 
 }  // namespace
@@ -178,12 +179,12 @@ void WorldPlan::layRivers() {
   RiverCourse main;
   main.name = "river";
   main.depth = 16;
-  main.points = sampleCourse({{1340, 600, 150, 18},  {1180, 630, 150, 17.5f}, {1030, 720, 150, 17},
-                              {870, 700, 150, 16},   {720, 600, 155, 15},    {560, 470, 160, 14},
+  main.points = sampleCourse({{1340, 470, 150, 18},  {1180, 500, 150, 17.5f}, {1000, 580, 150, 17},
+                              {820, 560, 150, 16},   {680, 500, 155, 15},    {560, 420, 160, 14},
                               {330, 230, 160, 13},   {170, 40, 165, 12},     {40, -140, 180, 11},
-                              {-70, -300, 180, 10},  {-130, -470, 185, 9},   {-210, -650, 185, 8},
-                              {-390, -790, 185, 7},  {-620, -840, 180, 6},   {-870, -810, 180, 5},
-                              {-1060, -730, 180, 4.5f}, {-1200, -680, 180, 4}, {-1340, -670, 180, 3}},
+                              {-70, -300, 180, 10},  {-130, -470, 185, 9},   {-220, -640, 185, 8},
+                              {-400, -760, 185, 7},  {-620, -770, 180, 6},   {-870, -700, 180, 5},
+                              {-1060, -600, 180, 4.5f}, {-1200, -560, 180, 4}, {-1340, -550, 180, 3}},
                              12);
   RiverCourse brook;
   brook.name = "brook";
@@ -244,7 +245,7 @@ float WorldPlan::valleyShape(float x, float z) const {
   h += 26 * t * ridge * ridge;
   // The rim: rising over the last 720 units to the edge, the crest higher away from the sun.
   float towardSun = std::max(0.0f, -(x + z) / std::sqrt(2.0f * (x * x + z * z) + 1));
-  float crest = (330 + 130 * (fbm(x * 0.002f, z * 0.002f, 3, 0.5f, 90) - 0.5f)) * (1 - 0.3f * smooth(0.35f, 0.95f, towardSun));
+  float crest = (340 + 130 * (fbm(x * 0.002f, z * 0.002f, 3, 0.5f, 90) - 0.5f)) * (1 - 0.3f * smooth(0.7f, 1.0f, towardSun));
   // The river passes through the rim in a gap that widens gently up its sides.
   float rim = floor + (crest - floor) * rimRise(x, z) * smooth(100, 420, m.distance);
   return -smoothMin(-h, -rim, 60);
@@ -284,9 +285,12 @@ void WorldPlan::shapeTerrain() {
       float x = fine_.worldX(i), z = fine_.worldZ(j);
       float& h = fine_.at(i, j);
       h = lerp(cottageGround_, h, smooth(150, 290, std::hypot(x - cottage_.centre.x, z - cottage_.centre.z)));
+      // The valley's sides steepen a little up the rim, so a river near the edge leaves the rim
+      // standing.
+      float side = 0.5f + 0.35f * sq(rimRise(x, z));
       for (const RiverCourse& c : rivers_) {
         RiverCourse::Nearest r = c.nearest(x, z);
-        if (r.distance < r.width * 0.5f + 900) h = smoothMin(h, channelProfile(r.distance, r.width * 0.5f, r.level, c.depth), 8);
+        if (r.distance < r.width * 0.5f + 900) h = smoothMin(h, channelProfile(r.distance, r.width * 0.5f, r.level, c.depth, side), 8);
       }
     }
   bigTree_.centre.y = groundAt(bigTree_.centre.x, bigTree_.centre.z) + bigTree_.halfSize.y;
@@ -319,6 +323,9 @@ void WorldPlan::paintLayers() {
       Ground g = Ground::meadow;
       float bankNoise = fbm(x * 0.006f, z * 0.006f, 3, 0.5f, 50);
       bool wet = false, bank = false;
+      // The valley's sides steepen a little up the rim, so a river near the edge leaves the rim
+      // standing.
+      float side = 0.5f + 0.35f * sq(rimRise(x, z));
       for (const RiverCourse& c : rivers_) {
         RiverCourse::Nearest r = c.nearest(x, z);
         if (r.distance < r.width * 0.5f + 12) {
