@@ -292,6 +292,9 @@ void WorldPlan::shapeTerrain() {
         RiverCourse::Nearest r = c.nearest(x, z);
         if (r.distance < r.width * 0.5f + 900) h = smoothMin(h, channelProfile(r.distance, r.width * 0.5f, r.level, c.depth, side), 8);
       }
+      // The bank's slope must not reach under the cottage: its core stays at the yard's level.
+      float yard = std::hypot(x - cottage_.centre.x, z - cottage_.centre.z);
+      h = std::max(h, lerp(cottageGround_, h, smooth(110, 150, yard)));
     }
   bigTree_.centre.y = groundAt(bigTree_.centre.x, bigTree_.centre.z) + bigTree_.halfSize.y;
 
