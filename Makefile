@@ -42,10 +42,14 @@ check: build-check
 check-release: build-release
 	cd build-release && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Pixel coverage and precision differ between GL rasterisers: the tests must hold on both of Mesa's.
+# Pixel coverage and precision differ between GL rasterisers: the tests that draw on the real
+# device must hold on both of Mesa's. Softpipe draws the whole scene at seconds per frame, so the
+# runs of the executable stay on llvmpipe.
+SOFTPIPE_TESTS = d3d8_tests d3d8_vertex_shader_tests d3d8_frame_pacer_tests gfx_tests gfx_overlay_tests \
+  landscape_device_tests landscape_water_device_tests assets_model_tests
 check-softpipe: build-check
-	cd build-check && GALLIUM_DRIVER=softpipe $(TEST_ENV) ctest --output-on-failure -j $(JOBS) \
-	  --timeout 600 -LE fuzz
+	cd build-check/tests && for t in $(SOFTPIPE_TESTS); do \
+	  echo "== $$t on softpipe"; GALLIUM_DRIVER=softpipe $(TEST_ENV) ./$$t --gtest_brief=1 || exit 1; done
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=ON

@@ -16,12 +16,11 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   const Vec3 cottage = plan.cottage().centre, chimney = plan.chimneyTop();
   const Vec3 bridge{plan.bridge().centre.x, plan.bridge().centre.y + 10, plan.bridge().centre.z};
   // The big tree's trunk below the crown: a level look from eye height.
-  const Vec3 tree = plan.bigTree().centre;
   const Vec3 treeView{plan.bigTree().centre.x, plan.bigTree().centre.y - plan.bigTree().halfSize.y + 90, plan.bigTree().centre.z};
   // A point of the ground (or the water) at `height` above it.
   auto at = [&](float x, float z, float height) { return Vec3{x, plan.surfaceAt(x, z) + height, z}; };
-  const Vec3 confluence = at(130, 40, 20), upstream = at(760, 640, 30), downstream = at(-560, -800, 25);
-  const Vec3 eastMeadow = at(500, -250, 40), northMeadow = at(60, 560, 40), westBank = at(-480, -100, 40);
+  const Vec3 confluence = at(130, 40, 20), downstream = at(-560, -800, 25);
+  const Vec3 eastMeadow = at(500, -250, 40), northMeadow = at(60, 560, 40);
   const Vec3 northSlope = at(0, 800, 60), southEastSlope = at(700, -450, 30);
   const Vec3 northWestWoods = at(-700, 600, 120), southEastWoods = at(800, -600, 120);
   // A point far off towards the low sun, so a route can look into the evening light.

@@ -327,9 +327,6 @@ void WorldPlan::paintLayers() {
       Ground g = Ground::meadow;
       float bankNoise = fbm(x * 0.006f, z * 0.006f, 3, 0.5f, 50);
       bool wet = false, bank = false;
-      // The valley's sides steepen a little up the rim, so a river near the edge leaves the rim
-      // standing.
-      float side = 0.5f + 0.35f * sq(rimRise(x, z));
       for (const RiverCourse& c : rivers_) {
         RiverCourse::Nearest r = c.nearest(x, z);
         if (r.distance < r.width * 0.5f + 12) {
