@@ -9,12 +9,9 @@ LandscapeScene::~LandscapeScene() {
   if (screenQuad) screenQuad->Release();
 }
 
-int32_t LandscapeScene::creatureCount() { return sceneMap.placementCount; }
+int32_t LandscapeScene::creatureCount() { return sceneMap.creatureCount(); }
 
-CreatureTrack* LandscapeScene::creature(int32_t entry) {
-  if (entry < 0 || entry >= sceneMap.placementCount) return nullptr;
-  return &sceneMap.placements[entry].track;
-}
+CreatureTrack* LandscapeScene::creature(int32_t entry) { return sceneMap.creature(entry); }
 
 // The snapshot of the last picture and the crossfade over the next shot are not drawn yet:
 // shot changes cut.

@@ -10,17 +10,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/memory_file.h"
+#include "assets/scene_map.h"
 #include "assets/texture_manager.h"
 #include "camera/camera_director.h"
 #include "camera/math_helpers.h"
 #include "camera/track_set.h"
+#include "landscape/grass.h"
+#include "landscape/river.h"
 #include "landscape/sky_box.h"
+#include "landscape/sun.h"
 #include "landscape/terrain.h"
 #include "landscape/terrain_shadow_map.h"
 #include "platform/d3d8/d3d8.h"
-#include "scene/pending_members.h"
 #include "scene/scene_host.h"
 #include "scene/shader_clock.h"
 #include "scene/shot_fade.h"
@@ -104,6 +108,7 @@ class LandscapeScene final : public DirectorScene {
   HRESULT makeScreenQuad(IDirect3DDevice8* device);
   void loadMembers(IDirect3DDevice8* device, MemoryFile& archive, const SceneOptions& options);
   void placeCreatures();
+  void logProblems(const std::string& problems);
   void loadSceneTextures(MemoryFile& archive);
   void playAmbientEffects(float dt);
   void setView(IDirect3DDevice8* device);

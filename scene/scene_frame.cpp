@@ -45,8 +45,9 @@ HRESULT LandscapeScene::frameMove(IDirect3DDevice8* device, float elapsedMs) {
   playAmbientEffects(dt);
   // The crossfade runs every frame, whatever the ambient effects are doing.
   if (shotFade.direction == 0 && shotFade.alpha > 0.0f) shotFade.advanceFade(dt);
-  sceneMap.update(dt);
-  river.update();
+  BufferPool& buffers = host_.buffers();
+  sceneMap.update(buffers, dt);
+  river.update(buffers);
   shaderClock.advance(dt);
 
   smokeTimer += dt;
@@ -146,7 +147,7 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
 
   // Sun: added over the sky.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  sun.draw(device, 1.0f);
+  sun.draw(device, textures, 1.0f);
 
   // Shader constants for the river.
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -176,7 +177,7 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   device->SetTexture(1, nullptr);
   setStage0Modulate(device);
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
-  sceneMap.draw(device);
+  sceneMap.draw(device, textures, buffers);
 
   // River.
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -192,7 +193,7 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
   device->SetVertexShader(litVertexFormat);
-  river.draw(device);
+  river.draw(device, textures, buffers);
 
   // Smoke.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -207,7 +208,7 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ALPHAREF, 48);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  grass.draw(device);
+  grass.draw(device, textures, grassTexture, frustumPlanes, shaderClock.seconds);
 
   // What the pass leaves for the glow, the crossfade and the overlay.
   device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);

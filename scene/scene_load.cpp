@@ -1,10 +1,10 @@
 // scene_load.cpp — the load sequence: shared device objects, the seed, every member from the
 // scene archive in a fixed order, the creatures at their starts, the first shot, three textures.
 #include <cstring>
+#include <string>
 
 #include "archive/archive_lookup.h"
 #include "assets/vertex_formats.h"
-#include "camera/creature_track.h"
 #include "camera/random_numbers.h"
 #include "scene/landscape_scene.h"
 
@@ -85,7 +85,8 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   }
   if (fetchEntry(&entry, "Data/Road.erd", archive, password)) {
     river.createShader(device, archive, password);
-    river.load(device, entry.data(), entry.size);
+    if (!river.load(device, "Data/Road.erd", entry.data(), entry.size, archive, password, textures))
+      host_.logLine(river.loadError());
   }
   if (fetchEntry(&entry, "Data/Land.eld", archive, password)) {
     if (terrain.load(device, entry.data(), entry.size))
@@ -95,11 +96,18 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   }
   // The shadow blocks and the tufts stand on the ground: without a terrain there are none.
   if (terrain.loaded()) shadowMap.build(terrain, buffers);
-  if (fetchEntry(&entry, "Data/grass.egr", archive, password)) grass.load(entry.data(), entry.size);
-  if (terrain.loaded()) grass.build(device, terrain, options.moreGrass);
+  if (fetchEntry(&entry, "Data/grass.egr", archive, password) && !grass.load(entry.data(), entry.size))
+    host_.logLine(grass.loadError());
+  // Also without a file or a terrain: the regions and the shader are made, with no tufts.
+  grass.build(device, archive, password, terrain, options.moreGrass);
 
   sceneMap.tracks = &tracks;
-  if (fetchEntry(&entry, "Data/Map.emp", archive, password)) sceneMap.load(device, entry.data(), entry.size);
+  if (fetchEntry(&entry, "Data/Map.emp", archive, password)) {
+    if (sceneMap.loadMap(entry.data(), entry.size, archive, password, textures, buffers) < 0)
+      host_.logLine(sceneMap.loadError());
+    else
+      logProblems(sceneMap.loadProblems());
+  }
   sceneMap.build(device);
 
   sun.createQuad(device);
@@ -125,18 +133,21 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   shotFade.alpha = 0.0f;
 }
 
-// Every creature at the start of its start segment, facing along its path; static placements
-// stay where the map put them.
+// Every creature unwatched and at the start of its start segment, facing along its path (no
+// look-at steering while they are placed); static placements stay where the map put them.
 void LandscapeScene::placeCreatures() {
-  for (int32_t i = 0; i < sceneMap.placementCount; ++i) sceneMap.placements[i].track.watchActive = 0;
   sceneMap.followTracks = 0;
-  for (int32_t i = 0; i < sceneMap.placementCount; ++i) {
-    CreatureTrack& c = sceneMap.placements[i].track;
-    if (c.trackIndex == -1) continue;
-    c.currentSegment = c.startSegment;
-    placeCreature(tracks, c);
-  }
+  tracks.follower.useLookAt = 0;
+  sceneMap.placeCreatures();
   tracks.follower.useLookAt = 1;
+}
+
+// One run-log line per line of `problems` (each ends with a newline).
+void LandscapeScene::logProblems(const std::string& problems) {
+  size_t start = 0;
+  for (size_t end; (end = problems.find('\n', start)) != std::string::npos; start = end + 1)
+    host_.logLine(problems.substr(start, end - start).c_str());
+  if (start < problems.size()) host_.logLine(problems.substr(start).c_str());
 }
 
 void LandscapeScene::loadSceneTextures(MemoryFile& archive) {

@@ -597,8 +597,12 @@ struct RecordingDevice : IDirect3DDevice8 {
   HRESULT SetVertexShaderConstant(DWORD first, const void* data, DWORD count) override {
     if (!data) return record("SetVertexShaderConstant", {double(first), double(count)}, nullptr, D3DERR_INVALIDCALL);
     const float* f = static_cast<const float*>(data);
-    for (DWORD i = 0; i < count; ++i) shaderConstants[first + i] = std::vector<float>(f + 4 * i, f + 4 * i + 4);
-    return record("SetVertexShaderConstant", {double(first), double(count)});
+    std::vector<double> args{double(first), double(count)};   // then the 4 × count values
+    for (DWORD i = 0; i < count; ++i) {
+      shaderConstants[first + i] = std::vector<float>(f + 4 * i, f + 4 * i + 4);
+      args.insert(args.end(), f + 4 * i, f + 4 * i + 4);
+    }
+    return record("SetVertexShaderConstant", args);
   }
 
  private:

@@ -4,11 +4,12 @@
 if(TARGET tw_scene)
   tarnwick_add_test(scene_load_tests
     SOURCES scene_load_test.cpp
-    LIBS tw_scene tw_tools)
+    LIBS tw_scene tw_model_writers tw_tools)
   tarnwick_add_test(scene_frame_tests
     SOURCES scene_frame_test.cpp
     LIBS tw_scene tw_tools)
   if(TARGET tarnwick_media)
     add_dependencies(scene_load_tests tarnwick_media)
+    add_dependencies(scene_frame_tests tarnwick_media)
   endif()
 endif()

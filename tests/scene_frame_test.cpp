@@ -259,19 +259,21 @@ struct DrawState {
   const void* stream;
   std::map<DWORD, DWORD> render;
   std::map<std::pair<DWORD, DWORD>, DWORD> stage;
+  DWORD shader = 0;                        // vertex shader handle or format
+  const void* textures[2] = {nullptr, nullptr};   // stages 0 and 1
 };
 
 std::vector<DrawState> drawsOf(const std::vector<RecordedCall>& calls, size_t from) {
   std::vector<DrawState> draws;
-  std::map<DWORD, DWORD> render;
-  std::map<std::pair<DWORD, DWORD>, DWORD> stage;
-  const void* stream = nullptr;
+  DrawState now{};
   for (size_t i = 0; i < calls.size(); ++i) {
     const RecordedCall& c = calls[i];
-    if (c.name == "SetRenderState") render[DWORD(c.args[0])] = DWORD(c.args[1]);
-    if (c.name == "SetTextureStageState") stage[{DWORD(c.args[0]), DWORD(c.args[1])}] = DWORD(c.args[2]);
-    if (c.name == "SetStreamSource") stream = c.object;
-    if (c.name == "DrawPrimitive" && i >= from) draws.push_back({stream, render, stage});
+    if (c.name == "SetRenderState") now.render[DWORD(c.args[0])] = DWORD(c.args[1]);
+    if (c.name == "SetTextureStageState") now.stage[{DWORD(c.args[0]), DWORD(c.args[1])}] = DWORD(c.args[2]);
+    if (c.name == "SetStreamSource") now.stream = c.object;
+    if (c.name == "SetVertexShader") now.shader = DWORD(c.args[0]);
+    if (c.name == "SetTexture" && c.args[0] < 2) now.textures[size_t(c.args[0])] = c.object;
+    if ((c.name == "DrawPrimitive" || c.name == "DrawIndexedPrimitive") && i >= from) draws.push_back(now);
   }
   return draws;
 }
@@ -320,16 +322,21 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   }
   EXPECT_EQ(order, "stm");
 
-  // Constants: c0, and c4 … c7 the transpose of view × projection.
+  // Constants: c0, and c4 … c7 the transpose of view × projection (as the scene sets them, before
+  // the grass sets its own).
   RecordingDevice& dev = rig.device;
   EXPECT_EQ(dev.shaderConstants[0], (std::vector<float>{0.0f, 0.5f, 1.0f, 2.0f}));
   const D3DMATRIX& v = dev.transforms[D3DTS_VIEW];
   const D3DMATRIX& p = dev.transforms[D3DTS_PROJECTION];
+  std::vector<double> matrix;
+  for (size_t i = start; i < dev.calls.size() && matrix.empty(); ++i)
+    if (dev.calls[i].name == "SetVertexShaderConstant" && dev.calls[i].args[0] == 4.0) matrix = dev.calls[i].args;
+  ASSERT_EQ(matrix.size(), 2u + 16u);
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) {
       float vp = 0;
       for (int k = 0; k < 4; ++k) vp += v.m[col][k] * p.m[k][row];
-      EXPECT_NEAR(dev.shaderConstants[DWORD(4 + row)][size_t(col)], vp, 1e-4f) << row << "," << col;
+      EXPECT_NEAR(matrix[size_t(2 + row * 4 + col)], vp, 1e-4f) << row << "," << col;
     }
 
   // What the pass leaves.
@@ -342,6 +349,104 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   EXPECT_EQ(dev.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
   EXPECT_EQ((dev.stageStates[{0, D3DTSS_ALPHAOP}]), DWORD(D3DTOP_MODULATE));
   EXPECT_EQ(dev.renderStates[D3DRS_FOGENABLE], 0u);
+}
+
+// With the build's scene archive and the view turned towards the sun: every pass draws, in
+// order sky, sun, ground, shadow, models, river, grass, each with the states it expects.
+TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
+  const Bytes archiveBytes = builtSceneArchive();
+  if (archiveBytes.empty()) GTEST_SKIP() << "the scene archive has not been built";
+  MemoryFile archive{archiveBytes.data(), uint32_t(archiveBytes.size()), 0};
+  SceneRig rig;
+  LandscapeScene& s = *rig.scene;
+  ASSERT_EQ(s.loadScene(&rig.device, archive), S_OK);
+  s.initDeviceObjects(&rig.device);
+  s.frameMove(&rig.device, 16.0f);
+  // Level, 10° to the side of the sun, from above the middle of the valley.
+  const float azimuth = 235.0f * 0.017453292f;
+  const D3DXVECTOR3 eye{0.0f, 60.0f, 0.0f};
+  D3DXMATRIX view;
+  lookAtMatrix(eye, {eye.x + std::cos(azimuth), eye.y, eye.z + std::sin(azimuth)}, {0.0f, 1.0f, 0.0f}, view);
+  rig.device.SetTransform(D3DTS_VIEW, &view);
+  extractFrustum(&rig.device);
+  const size_t start = rig.device.calls.size();
+  s.drawScene(&rig.device);
+  EXPECT_EQ(s.sun.visible, 1);
+
+  BufferPool& pool = rig.host->pool;
+  TextureManager& textures = rig.host->textureTable;
+  std::map<const void*, char> passOf;
+  auto note = [&](const void* buffer, char pass) {
+    if (buffer) passOf[buffer] = pass;
+  };
+  note(pool.vertexRecord(s.skyBox.buffer()).buffer, 's');
+  note(s.sun.quad(), 'S');
+  for (int32_t i = 0; i < s.terrain.layerCount(); ++i) {
+    note(s.terrain.layer(i).opaqueBuffer, 't');
+    note(s.terrain.layer(i).blendBuffer, 't');
+  }
+  for (const ShadowBlock& b : s.shadowMap.blocks()) note(pool.vertexRecord(b.buffer).buffer, 'm');
+  for (int32_t j = 0; j < s.sceneMap.modelCount(); ++j)
+    for (const Mesh& mesh : s.sceneMap.mapModel(j).model.meshes())
+      if (mesh.vertexBuffer >= 0) note(pool.vertexRecord(mesh.vertexBuffer).buffer, 'M');
+  for (int32_t i = 0; i < s.river.pathCount(); ++i)
+    if (s.river.path(i).strip >= 0) note(pool.vertexRecord(s.river.path(i).strip).buffer, 'r');
+  for (const GrassRegion& r : s.grass.regions()) note(r.buffer, 'g');
+
+  std::string order;
+  std::map<char, int> draws;
+  for (const DrawState& d : drawsOf(rig.device.calls, start)) {
+    const char pass = passOf.count(d.stream) ? passOf.at(d.stream) : '?';
+    if (order.empty() || order.back() != pass) order += pass;
+    ++draws[pass];
+    auto rs = [&](DWORD state) { return d.render.count(state) ? d.render.at(state) : 0xDEADu; };
+    auto ts = [&](DWORD stage, DWORD state) { return d.stage.count({stage, state}) ? d.stage.at({stage, state}) : 0xDEADu; };
+    SCOPED_TRACE(std::string(1, pass));
+    EXPECT_EQ(rs(D3DRS_FOGENABLE), 0u);
+    switch (pass) {
+      case 'S':   // added over the sky, no depth
+        EXPECT_EQ(rs(D3DRS_ZENABLE), 0u);
+        EXPECT_EQ(rs(D3DRS_ALPHABLENDENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+        EXPECT_EQ(rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
+        EXPECT_EQ(d.textures[0], textures.entry(s.sun.corona.index).texture);
+        break;
+      case 'M':   // lit, depth tested, the light map's stage ready with no texture on it
+        EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_LIGHTING), 1u);
+        EXPECT_EQ(rs(D3DRS_AMBIENT), 0xFF191919u);
+        EXPECT_EQ(ts(1, D3DTSS_TEXCOORDINDEX), 1u);
+        EXPECT_EQ(ts(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(ts(1, D3DTSS_COLORARG2), DWORD(D3DTA_CURRENT));
+        EXPECT_EQ(ts(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(d.textures[1], nullptr);
+        break;
+      case 'r':   // through the river shader, depth tested, first coordinates untransformed
+        EXPECT_EQ(d.shader, s.river.shader());
+        EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_AMBIENT), 0xFF4B4B4Bu);
+        EXPECT_EQ(ts(0, D3DTSS_TEXCOORDINDEX), 0u);
+        EXPECT_EQ(ts(0, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_DISABLE));
+        break;
+      case 'g':   // through the grass shader with the grass picture, blended and alpha tested
+        EXPECT_EQ(d.shader, s.grass.shader());
+        EXPECT_EQ(d.textures[0], textures.entry(s.grassTexture.index).texture);
+        EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_ALPHABLENDENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_ALPHATESTENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_LIGHTING), 0u);
+        EXPECT_EQ(ts(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+        break;
+      default:
+        break;
+    }
+  }
+  EXPECT_EQ(order, "sStmMrg");
+  // Every strip of the river, whatever the view; the shaders' constants are the scene's.
+  EXPECT_EQ(draws['r'], s.river.pathCount());
+  EXPECT_EQ(rig.device.shaderConstants[0], (std::vector<float>{0.0f, 0.5f, 1.0f, 2.0f}));
+  EXPECT_EQ(rig.device.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(rig.device.renderStates[D3DRS_AMBIENT], 0xFFFFFFFFu);
 }
 
 TEST(SceneDrawTest, RenderClearsDrawsTheOverlayAndPresents) {

@@ -4,11 +4,15 @@
 // small archives packed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "camera/random_numbers.h"
+#include "media/generator/emp_writer.h"
 #include "tests/camera_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/scene_test_support.h"
@@ -59,8 +63,55 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   EXPECT_EQ(s.shotFade.rate, 30.0f);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
 
-  // The textures are made in load order: the glow's depth surface and target, the ground's
-  // layers, the sky's faces, then the shadow picture last.
+  // Every member's content is in place: the river's strips with their shader and textures, the
+  // grass's tufts with their shader, the map's models, the sun at its fixed place with its
+  // corona.
+  ASSERT_GT(s.river.pathCount(), 0);
+  EXPECT_NE(s.river.shader(), 0u);
+  for (int32_t i = 0; i < s.river.pathCount(); ++i) EXPECT_GE(s.river.path(i).texture.index, 0) << i;
+  EXPECT_GT(s.grass.tuftCount(), 0);
+  EXPECT_NE(s.grass.shader(), 0u);
+  EXPECT_GE(s.grassTexture.index, 0);
+  ASSERT_GT(s.sceneMap.modelCount(), 0);
+  EXPECT_GT(s.sceneMap.placementCount(), 0);
+  for (int32_t j = 0; j < s.sceneMap.modelCount(); ++j) EXPECT_FALSE(s.sceneMap.mapModel(j).model.empty()) << j;
+  EXPECT_EQ(s.sun.azimuth, 225.0f);
+  EXPECT_EQ(s.sun.elevation, 20.0f);
+  EXPECT_EQ(s.sun.distance, 100.0f);
+  EXPECT_NE(s.sun.quad(), nullptr);
+  EXPECT_GE(s.sun.corona.index, 0);
+
+  // The creatures stand unwatched at the start of their start segments, facing along their
+  // paths; the director sees the same records, and the watchable ones are in the shot list.
+  int creatures = 0;
+  std::vector<int32_t> watchable;
+  for (int32_t i = 0; i < s.sceneMap.placementCount(); ++i) {
+    const CreatureTrack& c = s.sceneMap.placement(i).creature;
+    EXPECT_EQ(s.creature(i), &s.sceneMap.placement(i).creature);
+    if (c.trackIndex == -1) continue;
+    ++creatures;
+    SCOPED_TRACE(i);
+    ASSERT_NE(s.tracks.track(c.trackIndex), nullptr);
+    EXPECT_EQ(c.currentSegment, c.startSegment);
+    EXPECT_EQ(c.distance, 0.0f);
+    EXPECT_EQ(c.watchActive, 0);
+    const TrackKey& key = s.tracks.track(c.trackIndex)->keys[size_t(c.startSegment) * 3];
+    EXPECT_NEAR(c.trackPosition.x, key.point.x, 1e-3f);
+    EXPECT_NEAR(c.trackPosition.z, key.point.z, 1e-3f);
+    if (c.mayBeWatched) watchable.push_back(i);
+  }
+  EXPECT_GT(creatures, 0);
+  EXPECT_EQ(s.creatureCount(), s.sceneMap.placementCount());
+  EXPECT_EQ(s.creature(s.creatureCount()), nullptr);
+  EXPECT_EQ(s.creature(-1), nullptr);
+  std::vector<int32_t> creatureShots;
+  for (const ShotEntry& e : shotsOf(s.director))
+    if (e.creature) creatureShots.push_back(e.index);
+  std::sort(creatureShots.begin(), creatureShots.end());
+  EXPECT_EQ(creatureShots, watchable);
+
+  // The textures are made in load order: the glow's depth surface and target, the river's, the
+  // ground's layers, the models', the corona, the sky's faces, then grass, smoke and shadow.
   const TextureManager& t = rig.host->textureTable;
   ASSERT_GE(t.count(), 4);
   EXPECT_EQ(t.entry(0).kind, TextureKind::depthStencil);
@@ -68,15 +119,26 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   EXPECT_EQ(t.entry(1).width, 256);
   EXPECT_EQ(s.glowDepth.index, 0);
   EXPECT_EQ(s.glowTarget.index, 1);
-  auto rank = [](const TextureEntry& e) {
-    if (e.kind != TextureKind::loaded) return 0;
-    if (std::strcmp(e.group, "Texture/Terra/") == 0) return 1;
-    if (std::strstr(e.name, "SkyBox") || std::strstr(e.name, "Sky")) return 2;
-    return 3;
+  std::map<int32_t, int> stageOf;
+  auto note = [&](const TextureSlot& slot, int stage) {
+    if (slot.index >= 0) stageOf[slot.index] = stage;
   };
-  for (int32_t i = 1; i < t.count(); ++i)
-    EXPECT_LE(rank(t.entry(i - 1)), rank(t.entry(i))) << t.entry(i - 1).name << " before " << t.entry(i).name;
-  EXPECT_STREQ(t.entry(t.count() - 1).name, "Shadow.jpg");
+  for (int32_t i = 0; i < s.river.pathCount(); ++i) note(s.river.path(i).texture, 1);
+  for (int32_t i = 0; i < s.terrain.layerCount(); ++i) note(s.terrain.layer(i).texture, 2);
+  for (int32_t j = 0; j < s.sceneMap.modelCount(); ++j)
+    for (const ModelMaterial& m : s.sceneMap.mapModel(j).model.materials()) note(m.texture1, 3);
+  note(s.sun.corona, 4);
+  for (const TextureSlot& face : s.skyBox.set(0).face) note(face, 5);
+  note(s.grassTexture, 6);
+  note(s.smoke.texture, 7);
+  note(s.shadowMap.picture, 8);
+  int previous = 0;
+  for (int32_t i = 2; i < t.count(); ++i) {
+    ASSERT_TRUE(stageOf.count(i)) << t.entry(i).name << " belongs to no member";
+    EXPECT_LE(previous, stageOf[i]) << t.entry(i).name;
+    previous = stageOf[i];
+  }
+  EXPECT_EQ(previous, 8);
 }
 
 TEST(SceneLoadTest, TheSeedFixesTheShotOrder) {
@@ -133,9 +195,58 @@ TEST(SceneLoadTest, MissingAndRefusedFilesLeaveTheirMembersEmpty) {
     EXPECT_EQ(s.skyBox.setCount(), c.skySets);
     EXPECT_EQ(s.director.shotList.count, c.shots);
     EXPECT_EQ(s.sceneMap.followTracks, 1);
-    // Screen quad, plus the sky box's and the ground's buffers when they were loaded.
-    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 1);
+    // Without a map there are no creatures: only camera tracks make shots.
+    EXPECT_EQ(s.creatureCount(), 0);
+    for (int32_t i = 0; i < s.director.shotList.count; ++i) EXPECT_EQ(s.director.shotList.entries[i].creature, 0);
+    // Screen quad and the sun's quad, plus the sky box's and the ground's buffers when they were
+    // loaded; no grass without ground.
+    EXPECT_EQ(s.grass.tuftCount(), 0);
+    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 2);
   }
+}
+
+// A map with a static placement, a creature the camera may watch and one it may not: both
+// creatures start at their start segments, only the watchable one gets a shot, and the frame
+// update moves them along their tracks while the static one stays where the map put it.
+TEST(SceneLoadTest, MapCreaturesArePlacedGetShotsAndMove) {
+  content::EmpFile map;
+  map.models = {{"bird.EMD", "none", 0}};
+  content::EmpPlacement still;
+  still.position = {5.0f, 6.0f, 7.0f};
+  content::EmpPlacement watched;
+  watched.trackIndex = 0, watched.startSegment = 1, watched.mayBeWatched = 1;
+  content::EmpPlacement unwatched;
+  unwatched.trackIndex = 1, unwatched.startSegment = 0;
+  map.placements = {still, watched, unwatched};
+  PackedArchive archive({{"Data/Cam_Tracks.evd", twoTracks()}, {"Data/Map.emp", content::writeEmp(map)}});
+  SceneRig rig;
+  ASSERT_EQ(rig.scene->loadScene(&rig.device, archive.file), S_OK);
+  LandscapeScene& s = *rig.scene;
+
+  // The missing model is reported in the run log; the rest of the load goes on.
+  ASSERT_EQ(rig.host->log.size(), loadLines.size() + 1);
+  EXPECT_NE(rig.host->log[0].find("Models\\bird.EMD"), std::string::npos) << rig.host->log[0];
+
+  ASSERT_EQ(s.creatureCount(), 3);
+  const CreatureTrack& w = *s.creature(1);
+  EXPECT_EQ(w.currentSegment, 1);
+  EXPECT_EQ(w.distance, 0.0f);
+  EXPECT_NEAR(w.trackPosition.x, s.tracks.track(0)->keys[3].point.x, 1e-4f);
+  EXPECT_NEAR(w.trackPosition.z, s.tracks.track(0)->keys[3].point.z, 1e-4f);
+  EXPECT_EQ(s.creature(2)->currentSegment, 0);
+
+  std::vector<ShotEntry> shots = shotsOf(s.director);
+  std::sort(shots.begin(), shots.end(), [](const ShotEntry& a, const ShotEntry& b) {
+    return std::tie(a.creature, a.index) < std::tie(b.creature, b.index);
+  });
+  EXPECT_EQ(shots, (std::vector<ShotEntry>{{0, 0}, {1, 0}, {1, 1}}));
+
+  const float before = s.creature(2)->distance + float(s.creature(2)->currentSegment) * 1000.0f;
+  for (int frame = 0; frame < 30; ++frame) ASSERT_EQ(s.frameMove(&rig.device, 16.0f), S_OK);
+  EXPECT_GT(s.creature(2)->distance + float(s.creature(2)->currentSegment) * 1000.0f, before);
+  EXPECT_EQ(s.creature(0)->trackIndex, -1);
+  EXPECT_EQ(s.creature(0)->distance, 0.0f);
+  EXPECT_EQ(s.sceneMap.placement(0).position.x, 5.0f);
 }
 
 // Without any shot the camera holds the director's fixed view, frame after frame.

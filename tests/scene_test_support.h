@@ -48,6 +48,8 @@ struct FakeHost final : SceneHost {
     textureTable.releaseAll();
     for (int32_t i = 0; i < pool.vertexBufferCount(); ++i)
       if (pool.vertexRecord(i).buffer) pool.vertexRecord(i).buffer->Release();
+    for (int32_t i = 0; i < pool.indexBufferCount(); ++i)
+      if (pool.indexRecord(i).buffer) pool.indexRecord(i).buffer->Release();
   }
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
