@@ -69,6 +69,7 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive)
   loadSceneTextures(archive);
   host_.logLine("Textures was Loaded.");   // the system's text, kept as it is
   host_.logLine("");
+  loaded_ = true;
   return S_OK;
 }
 
@@ -118,8 +119,8 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   }
   host_.logLine("SkyBox Loaded.");
 
-  smoke.initSmoke(device);
-  shotFade.createFade(device, options.targetFormat, options.depthFormat);
+  smoke.initSmoke(device, buffers);
+  shotFade.createFade(device, buffers, options.targetFormat, options.depthFormat);
   shotFade.direction = 0;
   shotFade.rate = 30.0f;
   shotFade.alpha = 0.0f;

@@ -58,6 +58,8 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   EXPECT_EQ(s.shotFade.direction, 0);
   EXPECT_EQ(s.shotFade.rate, 30.0f);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(s.shotFade.enabled, 1);
+  EXPECT_GE(s.smoke.buffer, 0);
 
   // The textures are made in load order: the glow's depth surface and target, the ground's
   // layers, the sky's faces, then the shadow picture last.
@@ -133,8 +135,9 @@ TEST(SceneLoadTest, MissingAndRefusedFilesLeaveTheirMembersEmpty) {
     EXPECT_EQ(s.skyBox.setCount(), c.skySets);
     EXPECT_EQ(s.director.shotList.count, c.shots);
     EXPECT_EQ(s.sceneMap.followTracks, 1);
-    // Screen quad, plus the sky box's and the ground's buffers when they were loaded.
-    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 1);
+    // Screen quad, the smoke's particles and the crossfade's quad, plus the sky box's and the
+    // ground's buffers when they were loaded.
+    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 3);
   }
 }
 
