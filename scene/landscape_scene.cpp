@@ -44,10 +44,7 @@ void LandscapeScene::startFade() { shotFade.startFade(); }
 
 void LandscapeScene::restoreTargets(IDirect3DDevice8* device) {
   TextureManager& textures = host_.textures();
-  // createTarget with reuse remakes a missing entry of that kind and size in place.
-  if (!textures.entry(glowDepth.index).present)
-    glowDepth = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::depthStencil, true);
-  if (!textures.entry(glowTarget.index).present)
-    glowTarget = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::renderTarget, true);
+  textures.restoreTarget(glowDepth);
+  textures.restoreTarget(glowTarget);
   shotFade.restoreFade(device, host_.buffers());
 }

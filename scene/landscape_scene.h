@@ -90,7 +90,7 @@ class LandscapeScene final : public DirectorScene {
   // The mask into glowTarget; false, with nothing drawn anywhere, when the two targets do not
   // both exist at one size or the device refuses them.
   bool drawGlowMask(IDirect3DDevice8* device);
-  // The seven stretched copies of the mask added to the current target.
+  // The seven stretched copies of the mask added to the current target over `viewport`.
   void drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
 
   // ---- the members, in the order the application holds them ----

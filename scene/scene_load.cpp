@@ -47,8 +47,8 @@ HRESULT LandscapeScene::makeScreenQuad(IDirect3DDevice8* device) {
 HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive) {
   if (makeScreenQuad(device) < 0) return E_FAIL;
   TextureManager& textures = host_.textures();
-  glowDepth = textures.createTarget(256, 256, TextureKind::depthStencil, false);
-  glowTarget = textures.createTarget(256, 256, TextureKind::renderTarget, false);
+  glowDepth = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::depthStencil, false);
+  glowTarget = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::renderTarget, false);
 
   const SceneOptions options = host_.sceneOptions();
   seedRandom(options.seed);

@@ -1,5 +1,11 @@
-// sun_glow.cpp — the glow mask drawn into its render target and the seven stretched copies added
+// sun_glow.cpp — the glow mask drawn into its render target and its seven stretched copies added
 // to the frame.
+//
+// The copies are full-viewport passes, the costliest drawing of the effects on a software
+// rasteriser. Adding them up first in a 256 × 256 target and adding that once is about four
+// times cheaper, but it samples the sum instead of each copy: at the hard edges of the models in
+// front of the sun the picture then differs by up to 50 levels (25 over a 3 × 3 area). The
+// copies are therefore drawn straight, as the picture asks.
 #include "scene/sun_glow.h"
 
 #include "assets/vertex_formats.h"
@@ -7,6 +13,13 @@
 #include "scene/render_target_switch.h"
 #include "scene/surface_ref.h"
 #include "scene/viewport_quad.h"
+
+namespace {
+
+// The level in each of the four bytes: alpha, red, green, blue.
+D3DCOLOR grey(DWORD level) { return (level << 24) | (level << 16) | (level << 8) | level; }
+
+}  // namespace
 
 void LandscapeScene::drawSunGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
   if (drawGlowMask(device)) drawGlow(device, viewport);
@@ -66,10 +79,9 @@ void LandscapeScene::drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& view
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   for (int32_t i = 0; i < glowPassCount; ++i) {
-    const DWORD c = glowPassLevel(i);
-    const D3DCOLOR colour = (c << 24) | (c << 16) | (c << 8) | c;
     const float s = glowPassSpread(i);
-    if (fillViewportQuad(viewport, screenQuad, -s, -s, 1.0f + 2.0f * s, 1.0f + 2.0f * s, colour, 0, 0, 1, 1))
+    if (fillViewportQuad(viewport, screenQuad, -s, -s, 1.0f + 2.0f * s, 1.0f + 2.0f * s, grey(glowPassLevel(i)), 0, 0,
+                         1, 1))
       device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   }
   // Unbound, so the next mask is never drawn into a texture still set for reading.

@@ -12,3 +12,9 @@ if(TARGET tw_scene)
     add_dependencies(scene_load_tests tarnwick_media)
   endif()
 endif()
+# The glow and the crossfade on the real OpenGL device of the offscreen driver.
+if(TARGET tw_scene AND TARGET tw_d3d8)
+  tarnwick_add_test(scene_effects_device_tests
+    SOURCES scene_effects_device_test.cpp
+    LIBS tw_scene tw_tools tw_d3d8)
+endif()
