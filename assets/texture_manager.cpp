@@ -205,6 +205,17 @@ void TextureManager::bind(DWORD stage, const TextureSlot& slot) {
   }
 }
 
+bool TextureManager::restoreTarget(const TextureSlot& slot) {
+  if (!device_ || slot.index < 0 || slot.index >= count_) return false;
+  TextureEntry& e = entries_[size_t(slot.index)];
+  if (e.kind != TextureKind::renderTarget && e.kind != TextureKind::depthStencil) return false;
+  if (e.present) return true;
+  const HRESULT result = makeTarget(e, e.width, e.height, e.kind);
+  const bool made = SUCCEEDED(result) && (e.kind == TextureKind::renderTarget ? e.texture != nullptr : e.surface != nullptr);
+  e.present = made ? 1 : 0;
+  return made;
+}
+
 IDirect3DSurface8* TextureManager::surface(const TextureSlot& slot, UINT level) {
   if (slot.index < 0 || slot.index >= count_) return nullptr;
   TextureEntry& e = entries_[size_t(slot.index)];

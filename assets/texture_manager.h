@@ -63,6 +63,11 @@ class TextureManager {
   // with the table full.
   TextureSlot createTarget(int width, int height, TextureKind kind, bool reuse);
 
+  // Makes again, in place and at the size first asked, the render target or depth-stencil
+  // surface of a created-target slot whose object is missing (a failed creation, a release).
+  // True when the object exists afterwards; false for a slot naming no created target.
+  bool restoreTarget(const TextureSlot& slot);
+
   // Sets the slot's texture on stage 0…7: index −1 clears the stage; an index naming no entry or
   // a stage of 8 or more changes nothing.
   void bind(DWORD stage, const TextureSlot& slot);

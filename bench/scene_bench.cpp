@@ -1,7 +1,8 @@
 // scene_bench.cpp — the landscape scene at 800 × 600 on the device of this machine: the time of
 // loadScene with the embedded scene archive, frames per second of the whole frame (update,
 // draw, present) at a fixed 16 ms step, and the main thread's time per frame in frameMove and
-// in issuing drawScene's calls, apart from clearing and presenting.
+// in issuing drawScene's calls, apart from clearing and presenting; then the cost of the sun glow
+// and of the crossfade over the frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -89,5 +90,60 @@ int main() {
   std::printf("  frameMove, median       %8.3f ms\n", median(moveMs));
   std::printf("  drawScene issue, median %8.3f ms\n", median(issueMs));
   std::printf("  frameMove + issue       %8.3f ms   (target <= 2 ms)\n", median(moveMs) + median(issueMs));
+
+  // The effects, each variant in blocks that take turns, so a machine whose load changes during
+  // the run weighs on every variant alike. Over the scene: without effects, with the sun glow
+  // (the sun's flag forced on), with a half-done crossfade. Over an empty frame, where the
+  // effect's own cost is not hidden by the scene's: the glow's seven copies alone.
+  enum class Effect { none, glow, fade, copies };
+  struct Variant {
+    const char* name;
+    bool withScene;
+    Effect effect;
+    double seconds = 0.0;
+    int frames = 0;
+  };
+  Variant variants[] = {{"scene", true, Effect::none},
+                        {"scene + sun glow", true, Effect::glow},
+                        {"scene + crossfade", true, Effect::fade},
+                        {"empty frame", false, Effect::none},
+                        {"empty + glow copies", false, Effect::copies}};
+  scene->sun.visible = 1;
+  scene->drawGlowMask(device);   // a mask for the variants that draw only the copies
+  constexpr int blocks = 8, blockFrames = 40;
+  for (int block = 0; block < blocks; ++block) {
+    for (Variant& v : variants) {
+      const Clock::time_point start = Clock::now();
+      for (int frame = 0; frame < blockFrames; ++frame) {
+        scene->frameMove(device, 16.0f);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
+        if (v.withScene) scene->drawScene(device);
+        D3DVIEWPORT8 viewport{};
+        device->GetViewport(&viewport);
+        switch (v.effect) {
+          case Effect::none: break;
+          case Effect::glow:
+            scene->sun.visible = 1;
+            scene->drawSunGlow(device, viewport);
+            break;
+          case Effect::fade:
+            if (!scene->shotFade.enabled) break;
+            scene->shotFade.alpha = 128.0f;
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            scene->shotFade.drawFade(device, host->pool);
+            break;
+          case Effect::copies: scene->drawGlow(device, viewport); break;
+        }
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+      }
+      v.seconds += msSince(start) / 1000.0;
+      v.frames += blockFrames;
+    }
+  }
+  std::printf("effects, %d blocks of %d frames taking turns:\n", blocks, blockFrames);
+  for (const Variant& v : variants)
+    std::printf("  %-26s %8.1f fps   %7.3f ms a frame\n", v.name, v.frames / v.seconds, 1000.0 * v.seconds / v.frames);
   return 0;
 }

@@ -1,6 +1,9 @@
 // landscape_scene.cpp — the scene object's life and what the camera director asks of it.
 #include "scene/landscape_scene.h"
 
+#include "scene/render_target_switch.h"
+#include "scene/surface_ref.h"
+
 const char* const sceneArchivePassword = "tw";
 
 LandscapeScene::LandscapeScene(SceneHost& host) : host_(host) {}
@@ -13,7 +16,32 @@ int32_t LandscapeScene::creatureCount() { return sceneMap.creatureCount(); }
 
 CreatureTrack* LandscapeScene::creature(int32_t entry) { return sceneMap.creature(entry); }
 
-// The snapshot of the last picture and the crossfade over the next shot are not drawn yet:
-// shot changes cut.
-void LandscapeScene::takeSnapshot(IDirect3DDevice8*) {}
-void LandscapeScene::startFade() {}
+void LandscapeScene::takeSnapshot(IDirect3DDevice8* device) {
+  shotFade.snapshotTaken = 0;
+  if (!shotFade.enabled) return;
+  const SurfaceRef snapshot(shotFade.snapshotSurface());
+  device->BeginScene();
+  {
+    RenderTargetSwitch into(device);
+    if (into.switchTo(snapshot.get(), shotFade.depthSurface())) {
+      // Cleared as the frame is, so nothing of an older snapshot shows where no pass draws.
+      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
+      drawScene(device);
+      if (sun.visible) {
+        D3DVIEWPORT8 viewport{};   // the snapshot's own, square
+        if (device->GetViewport(&viewport) >= 0) drawSunGlow(device, viewport);
+      }
+      shotFade.snapshotTaken = 1;
+    }
+  }
+  device->EndScene();
+}
+
+void LandscapeScene::startFade() { shotFade.startFade(); }
+
+void LandscapeScene::restoreTargets(IDirect3DDevice8* device) {
+  TextureManager& textures = host_.textures();
+  textures.restoreTarget(glowDepth);
+  textures.restoreTarget(glowTarget);
+  shotFade.restoreFade(device, host_.buffers());
+}

@@ -29,6 +29,7 @@
 #include "scene/shader_clock.h"
 #include "scene/shot_fade.h"
 #include "scene/smoke_system.h"
+#include "scene/sun_glow.h"
 
 // The scene archive's fixed password; no entry is enciphered, so it never changes a lookup.
 extern const char* const sceneArchivePassword;
@@ -59,8 +60,10 @@ class LandscapeScene final : public DirectorScene {
   HRESULT loadScene(IDirect3DDevice8* device, MemoryFile& archive);
 
   // The standing device state: blending factors, texture stages, alpha test, filters, material,
-  // the sun's light, identity world and the projection for the viewport's shape. Keeps no
-  // state; runs after device creation and after every reset. Returns 0.
+  // the sun's light, identity world and the projection for the viewport's shape. Runs after
+  // device creation and after every reset; once the scene is loaded it also makes again any
+  // render target of the glow or the crossfade that is missing (the device keeps them across a
+  // reset; one that could not be made while the scene loaded gets another chance). Returns 0.
   HRESULT initDeviceObjects(IDirect3DDevice8* device);
 
   // Advances everything that moves by `elapsedMs` (at most maxFrameMs), then sets the view and
@@ -78,8 +81,21 @@ class LandscapeScene final : public DirectorScene {
   // What the camera director asks of the scene.
   int32_t creatureCount() override;
   CreatureTrack* creature(int32_t entry) override;
+  // At a change of shot: draws the scene, with the view of the frame before, into the shot
+  // fade's snapshot texture (whole, whatever the viewport's shape), inside a scene of its own;
+  // nothing is presented. Nothing without the shot fade.
   void takeSnapshot(IDirect3DDevice8* device) override;
+  // Makes the snapshot just taken opaque over the new shot.
   void startFade() override;
+
+  // The sun glow over the current target (sun_glow.h): the mask, then its seven copies over
+  // `viewport`. Nothing when the mask cannot be drawn.
+  void drawSunGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
+  // The mask into glowTarget; false, with nothing drawn anywhere, when the two targets do not
+  // both exist at one size or the device refuses them.
+  bool drawGlowMask(IDirect3DDevice8* device);
+  // The seven stretched copies of the mask added to the current target over `viewport`.
+  void drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
 
   // ---- the members, in the order the application holds them ----
   SmokeSystem smoke;
@@ -113,8 +129,8 @@ class LandscapeScene final : public DirectorScene {
   void playAmbientEffects(float dt);
   void setView(IDirect3DDevice8* device);
   void setShaderConstants(IDirect3DDevice8* device);
-  void drawGlowMask(IDirect3DDevice8* device);
-  void drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
+  void restoreTargets(IDirect3DDevice8* device);
 
   SceneHost& host_;
+  bool loaded_ = false;   // loadScene has made the shared objects
 };

@@ -110,5 +110,6 @@ HRESULT LandscapeScene::initDeviceObjects(IDirect3DDevice8* device) {
   }
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  if (loaded_) restoreTargets(device);
   return 0;
 }

@@ -97,24 +97,16 @@ HRESULT LandscapeScene::render(IDirect3DDevice8* device) {
   drawScene(device);
   D3DVIEWPORT8 viewport{};
   device->GetViewport(&viewport);
-  if (sun.visible) {
-    drawGlowMask(device);
-    drawGlow(device, viewport);
-  }
+  if (sun.visible) drawSunGlow(device, viewport);
   if (shotFade.alpha > 0.0f) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    shotFade.drawFade(device);
+    shotFade.drawFade(device, host_.buffers());
   }
   host_.drawOverlay(device);
   device->EndScene();
   device->Present(nullptr, nullptr, nullptr, nullptr);
   return 0;
 }
-
-// The sun glow (a mask of the sun with everything in front of it, added to the frame stretched
-// seven times) is not drawn yet.
-void LandscapeScene::drawGlowMask(IDirect3DDevice8*) {}
-void LandscapeScene::drawGlow(IDirect3DDevice8*, const D3DVIEWPORT8&) {}
 
 // c0 = (0, 0.5, 1, 2); c1 = the river's phases (see shader_clock.h); c4 … c7 = the transpose of
 // view × projection.
@@ -198,7 +190,7 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   // Smoke.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  smoke.drawSmoke(director.cameraYaw, director.cameraPitch, device);
+  smoke.drawSmoke(director.cameraYaw, director.cameraPitch, device, textures, buffers);
 
   // Grass.
   setStage0AlphaModulate(device);

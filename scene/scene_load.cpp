@@ -47,8 +47,8 @@ HRESULT LandscapeScene::makeScreenQuad(IDirect3DDevice8* device) {
 HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive) {
   if (makeScreenQuad(device) < 0) return E_FAIL;
   TextureManager& textures = host_.textures();
-  glowDepth = textures.createTarget(256, 256, TextureKind::depthStencil, false);
-  glowTarget = textures.createTarget(256, 256, TextureKind::renderTarget, false);
+  glowDepth = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::depthStencil, false);
+  glowTarget = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::renderTarget, false);
 
   const SceneOptions options = host_.sceneOptions();
   seedRandom(options.seed);
@@ -69,6 +69,7 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive)
   loadSceneTextures(archive);
   host_.logLine("Textures was Loaded.");   // the system's text, kept as it is
   host_.logLine("");
+  loaded_ = true;
   return S_OK;
 }
 
@@ -126,8 +127,8 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   }
   host_.logLine("SkyBox Loaded.");
 
-  smoke.initSmoke(device);
-  shotFade.createFade(device, options.targetFormat, options.depthFormat);
+  smoke.initSmoke(device, buffers);
+  shotFade.createFade(device, buffers, options.targetFormat, options.depthFormat);
   shotFade.direction = 0;
   shotFade.rate = 30.0f;
   shotFade.alpha = 0.0f;

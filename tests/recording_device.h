@@ -35,7 +35,10 @@
 //   device.depthStencilRefusals   the same for CreateDepthStencilSurface
 //   device.textureFormats         formats CreateTexture accepts at all (else D3DERR_INVALIDCALL)
 //   device.vertexBufferRefusal, device.indexBufferRefusal   an error code for every creation
-//   device.caps, device.viewport  what GetDeviceCaps and GetViewport report
+//   device.renderTargetResults   SetRenderTarget answers these in order (a failure changes
+//       nothing); after them, like Direct3D, it refuses a depth surface smaller than the target
+//   device.caps, device.viewport  what GetDeviceCaps and GetViewport report (SetRenderTarget
+//       makes the viewport the whole new target, as Direct3D does)
 //   d3d.textureFormats, d3d.depthFormats   what CheckDeviceFormat accepts; d3d.formatQueries
 //       lists the formats asked, in order; d3d.caps is what IDirect3D8::GetDeviceCaps reports
 #pragma once
@@ -299,6 +302,7 @@ struct RecordingDevice : IDirect3DDevice8 {
   HRESULT indexBufferRefusal = D3D_OK;
   std::deque<HRESULT> cooperativeLevels;   // TestCooperativeLevel answers these in order, then D3D_OK
   HRESULT resetResult = D3D_OK;
+  std::deque<HRESULT> renderTargetResults;   // SetRenderTarget answers these in order, then checks sizes
 
   // ---- what was asked ------------------------------------------------------------------------
   std::vector<RecordedCall> calls;
@@ -496,10 +500,30 @@ struct RecordingDevice : IDirect3DDevice8 {
 
   // ---- render targets ------------------------------------------------------------------------
   HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override {
-    if (target) renderTarget = target;
-    depthStencil = depth;
     // The depth surface's id (0: none) is the one numeric argument; the target is the object.
-    return record("SetRenderTarget", {double(trackedId(depth))}, target);
+    const std::vector<double> args{double(trackedId(depth))};
+    HRESULT r = D3D_OK;
+    if (!renderTargetResults.empty()) {
+      r = renderTargetResults.front();
+      renderTargetResults.pop_front();
+    }
+    D3DSURFACE_DESC colour{}, depthDesc{};
+    if (r == D3D_OK && depth && (target ? target : renderTarget)->GetDesc(&colour) == D3D_OK &&
+        depth->GetDesc(&depthDesc) == D3D_OK && (depthDesc.Width < colour.Width || depthDesc.Height < colour.Height))
+      r = D3DERR_INVALIDCALL;
+    if (r != D3D_OK) return record("SetRenderTarget", args, target, r);
+    // The back buffer's viewport (which a test may have set) comes back with the back buffer.
+    if (target && target != renderTarget) {
+      if (renderTarget == backBuffer_) backBufferViewport_ = viewport;
+      D3DSURFACE_DESC now{};
+      if (target == backBuffer_)
+        viewport = backBufferViewport_;
+      else if (target->GetDesc(&now) == D3D_OK)
+        viewport = D3DVIEWPORT8{0, 0, now.Width, now.Height, 0.0f, 1.0f};
+      renderTarget = target;
+    }
+    depthStencil = depth;
+    return record("SetRenderTarget", args, target);
   }
   HRESULT GetRenderTarget(IDirect3DSurface8** out) override {
     if (!out) return record("GetRenderTarget", {}, nullptr, D3DERR_INVALIDCALL);
@@ -641,6 +665,7 @@ struct RecordingDevice : IDirect3DDevice8 {
   std::shared_ptr<recording::Ledger> ledger_ = std::make_shared<recording::Ledger>();
   RecordingSurface* backBuffer_ = nullptr;
   RecordingSurface* autoDepth_ = nullptr;
+  D3DVIEWPORT8 backBufferViewport_{};
   DWORD nextShader_ = 0x10001;
 };
 

@@ -62,6 +62,8 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   EXPECT_EQ(s.shotFade.direction, 0);
   EXPECT_EQ(s.shotFade.rate, 30.0f);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(s.shotFade.enabled, 1);
+  EXPECT_GE(s.smoke.buffer, 0);
 
   // Every member's content is in place: the river's strips with their shader and textures, the
   // grass's tufts with their shader, the map's models, the sun at its fixed place with its
@@ -198,10 +200,10 @@ TEST(SceneLoadTest, MissingAndRefusedFilesLeaveTheirMembersEmpty) {
     // Without a map there are no creatures: only camera tracks make shots.
     EXPECT_EQ(s.creatureCount(), 0);
     for (int32_t i = 0; i < s.director.shotList.count; ++i) EXPECT_EQ(s.director.shotList.entries[i].creature, 0);
-    // Screen quad and the sun's quad, plus the sky box's and the ground's buffers when they were
-    // loaded; no grass without ground.
+    // Screen quad, the sun's quad, the smoke's particles and the crossfade's quad, plus the sky
+    // box's and the ground's buffers when they were loaded; no grass without ground.
     EXPECT_EQ(s.grass.tuftCount(), 0);
-    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 2);
+    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 4);
   }
 }
 

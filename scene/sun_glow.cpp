@@ -1,0 +1,91 @@
+// sun_glow.cpp — the glow mask drawn into its render target and its seven stretched copies added
+// to the frame.
+//
+// The copies are full-viewport passes, the costliest drawing of the effects on a software
+// rasteriser. Adding them up first in a 256 × 256 target and adding that once is about four
+// times cheaper, but it samples the sum instead of each copy: at the hard edges of the models in
+// front of the sun the picture then differs by up to 50 levels (25 over a 3 × 3 area). The
+// copies are therefore drawn straight, as the picture asks.
+#include "scene/sun_glow.h"
+
+#include "assets/vertex_formats.h"
+#include "scene/landscape_scene.h"
+#include "scene/render_target_switch.h"
+#include "scene/surface_ref.h"
+#include "scene/viewport_quad.h"
+
+namespace {
+
+// The level in each of the four bytes: alpha, red, green, blue.
+D3DCOLOR grey(DWORD level) { return (level << 24) | (level << 16) | (level << 8) | level; }
+
+}  // namespace
+
+void LandscapeScene::drawSunGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
+  if (drawGlowMask(device)) drawGlow(device, viewport);
+}
+
+// The mask's target and depth surface are checked before anything is switched: a missing one,
+// or two of different sizes (one of them fell back to a smaller square), would make the switch
+// fail and the mask's black clear land on the frame.
+bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
+  TextureManager& textures = host_.textures();
+  const SurfaceRef target(textures.surface(glowTarget, 0));
+  const SurfaceRef depth(textures.surface(glowDepth, 0));
+  UINT targetWidth = 0, targetHeight = 0, depthWidth = 0, depthHeight = 0;
+  if (!surfaceSize(target.get(), targetWidth, targetHeight) || !surfaceSize(depth.get(), depthWidth, depthHeight) ||
+      targetWidth != depthWidth || targetHeight != depthHeight)
+    return false;
+
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  RenderTargetSwitch into(device);
+  if (!into.switchTo(target.get(), depth.get())) return false;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+
+  // The sun over black, no depth test.
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  sun.draw(device, host_.textures(), 1.0f);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+
+  // Every placed model and creature in black over it, whatever its distance; the texture's
+  // alpha still cuts out leaves through the alpha test.
+  device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x00000000);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  sceneMap.draw(device, host_.textures(), host_.buffers());
+
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  into.restore();
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  return true;
+}
+
+// Copy i covers the viewport grown by 0.05 · i of its size on every side, at level
+// glowPassLevel(i); each is added after being multiplied by its own colour.
+void LandscapeScene::drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
+  device->SetVertexShader(screenVertexFormat);
+  device->SetStreamSource(0, screenQuad, screenVertexStride);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  host_.textures().bind(0, glowTarget);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  for (int32_t i = 0; i < glowPassCount; ++i) {
+    const float s = glowPassSpread(i);
+    if (fillViewportQuad(viewport, screenQuad, -s, -s, 1.0f + 2.0f * s, 1.0f + 2.0f * s, grey(glowPassLevel(i)), 0, 0,
+                         1, 1))
+      device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  }
+  // Unbound, so the next mask is never drawn into a texture still set for reading.
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+}

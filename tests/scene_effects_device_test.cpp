@@ -1,0 +1,265 @@
+// scene_effects_device_test.cpp — the sun glow and the crossfade drawn by the scene on the real
+// OpenGL device of the offscreen driver at 800 × 600: the glow over a frame, a mask that cannot
+// be drawn leaving the frame as it was, and the snapshot laid over a new frame.
+//
+// TARNWICK_EFFECT_PICTURES=DIR writes the pictures compared (PPM) into DIR for a look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/landscape_scene.h"
+#include "scene/render_target_switch.h"
+#include "scene/surface_ref.h"
+#include "tests/d3d8_test_support.h"
+#include "tests/scene_test_support.h"
+
+namespace {
+
+constexpr UINT frameWidth = 800, frameHeight = 600;
+
+struct DeviceHost : SceneHost {
+  TextureManager table;
+  BufferPool pool;
+  TextureManager& textures() override { return table; }
+  BufferPool& buffers() override { return pool; }
+  void logLine(const char*) override {}
+  void drawOverlay(IDirect3DDevice8*) override {}
+  void restartFrameClock() override {}
+  SceneSound* sound() override { return nullptr; }
+  SceneOptions sceneOptions() override { return SceneOptions{1, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true}; }
+};
+
+using Picture = std::vector<uint32_t>;   // 0xAARRGGBB, top row first
+
+void writePicture(const char* name, const Picture& argb, UINT width, UINT height) {
+  const char* dir = std::getenv("TARNWICK_EFFECT_PICTURES");
+  if (!dir) return;
+  const std::string path = std::string(dir) + "/" + name + ".ppm";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%u %u\n255\n", width, height);
+  for (uint32_t p : argb) {
+    const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+}
+
+class SceneEffectsDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = d3d8test::createTestWindow(frameWidth, frameHeight);
+    ASSERT_NE(window, nullptr);
+    direct3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(direct3d, nullptr);
+    D3DPRESENT_PARAMETERS parameters = d3d8test::fullScreenParameters(frameWidth, frameHeight);
+    ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
+                                     &device),
+              D3D_OK);
+    host = std::make_unique<DeviceHost>();
+    host->table.init(direct3d, device, D3DFMT_X8R8G8B8, window);
+    host->pool.init(device, window);
+    scene = std::make_unique<LandscapeScene>(*host);
+    scene->initDeviceObjects(device);
+    scene_test::PackedArchive empty({});   // the shared objects, the smoke and the shot fade only
+    ASSERT_EQ(scene->loadScene(device, empty.file), S_OK);
+  }
+  void TearDown() override {
+    scene.reset();
+    if (host) {
+      host->table.releaseAll();
+      for (int32_t i = 0; i < host->pool.vertexBufferCount(); ++i)
+        if (host->pool.vertexRecord(i).buffer) host->pool.vertexRecord(i).buffer->Release();
+    }
+    host.reset();
+    if (quad) quad->Release();
+    if (device) device->Release();
+    if (direct3d) direct3d->Release();
+    if (window) DestroyWindow(window);
+  }
+
+  // Draws `texels` (size × size) 1:1 into the render target `slot`, replacing what it held.
+  void fillTarget(const TextureSlot& slot, UINT size, const Picture& texels) {
+    IDirect3DTexture8* picture = nullptr;
+    ASSERT_EQ(device->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(picture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < size; ++y)
+      std::copy_n(&texels[y * size], size, reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch));
+    picture->UnlockRect(0);
+    const SurfaceRef target(host->table.surface(slot, 0));
+    ASSERT_TRUE(target);
+    {
+      RenderTargetSwitch into(device);
+      ASSERT_TRUE(into.switchTo(target.get(), nullptr));
+      device->BeginScene();
+      device->SetRenderState(D3DRS_ZENABLE, FALSE);
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+      device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      device->SetTexture(0, picture);
+      // Half a pixel up and left: every pixel centre meets a texel centre.
+      drawScreenQuad(-0.5f, -0.5f, float(size) - 0.5f, float(size) - 0.5f, 0xFFFFFFFF);
+      device->EndScene();
+    }
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    picture->Release();
+  }
+
+  void drawScreenQuad(float x0, float y0, float x1, float y1, D3DCOLOR top, D3DCOLOR bottom = 0) {
+    if (!bottom) bottom = top;
+    if (!quad)
+      ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, screenVertexFormat,
+                                           D3DPOOL_MANAGED, &quad),
+                D3D_OK);
+    const ScreenVertex v[4] = {{x0, y1, 0.5f, 1, bottom, 0, 1},
+                               {x0, y0, 0.5f, 1, top, 0, 0},
+                               {x1, y1, 0.5f, 1, bottom, 1, 1},
+                               {x1, y0, 0.5f, 1, top, 1, 0}};
+    BYTE* bytes = nullptr;
+    ASSERT_EQ(quad->Lock(0, 0, &bytes, 0), D3D_OK);
+    std::copy_n(reinterpret_cast<const BYTE*>(v), sizeof v, bytes);
+    quad->Unlock();
+    device->SetVertexShader(screenVertexFormat);
+    device->SetStreamSource(0, quad, sizeof(ScreenVertex));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  }
+
+  // A sky-like backdrop: a vertical gradient from blue above to dark green below.
+  void drawBackdrop() {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    drawScreenQuad(0, 0, float(frameWidth), float(frameHeight), 0xFF5078B4, 0xFF28401E);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  }
+
+  Picture readFrame() {
+    Picture argb;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(d3d8TestReadRenderTarget(device, argb, w, h));
+    EXPECT_EQ(w, frameWidth);
+    EXPECT_EQ(h, frameHeight);
+    return argb;
+  }
+
+  HWND window = nullptr;
+  IDirect3D8* direct3d = nullptr;
+  IDirect3DDevice8* device = nullptr;
+  IDirect3DVertexBuffer8* quad = nullptr;
+  std::unique_ptr<DeviceHost> host;
+  std::unique_ptr<LandscapeScene> scene;
+};
+
+// A glow mask as the sun and the scene make it: a warm disc with a soft corona falling to black,
+// crossed by a black trunk and branch and by foliage with small holes (hard alpha-tested edges,
+// the worst case for resampling).
+Picture sunMask() {
+  const int n = glowTargetSize;
+  Picture mask(size_t(n) * n, 0xFF000000);
+  const float sunX = 170.0f, sunY = 80.0f;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float r = std::hypot(x + 0.5f - sunX, y + 0.5f - sunY);
+      float m = std::pow(std::max(0.0f, 1.0f - r / 95.0f), 1.6f);
+      if (r < 12.0f) m = 1.0f;
+      else if (r < 14.0f) m = std::max(m, 1.0f - (r - 12.0f) / 2.0f);
+      const bool trunk = x >= 150 && x < 158 && y >= 60;
+      const bool branch = y >= 100 && y < 104 && x >= 100 && x < 200;
+      const bool leaves = x >= 185 && x < 240 && y >= 40 && y < 90 && !((x / 3 + y / 3) % 4 == 0);
+      if (trunk || branch || leaves) m = 0.0f;
+      const auto level = [m](float c) { return uint32_t(std::lround(m * c)); };
+      mask[size_t(y) * n + size_t(x)] = 0xFF000000u | (level(255) << 16) | (level(240) << 8) | level(200);
+    }
+  return mask;
+}
+
+d3d8test::Rgb at(const Picture& p, UINT x, UINT y) { return d3d8test::rgbOf(p[size_t(y) * frameWidth + x]); }
+int brightness(d3d8test::Rgb c) { return c.r + c.g + c.b; }
+
+// The mask's seven copies added over a backdrop: under the sun the frame saturates, the trunk in
+// front of the sun throws a darker shaft than the corona beside it, and a corner far from the sun
+// is not touched.
+TEST_F(SceneEffectsDeviceTest, TheGlowBrightensTheFrameAroundTheSunWithShafts) {
+  fillTarget(scene->glowTarget, glowTargetSize, sunMask());
+  D3DVIEWPORT8 viewport{};
+  device->GetViewport(&viewport);
+  ASSERT_EQ(viewport.Width, frameWidth);
+
+  device->BeginScene();
+  drawBackdrop();
+  const Picture backdrop = readFrame();
+  scene->drawGlow(device, viewport);
+  device->EndScene();
+  const Picture glow = readFrame();
+  writePicture("glow", glow, frameWidth, frameHeight);
+
+  // The sun's centre, mask (170, 80), lies at frame (531, 188) in the first copy.
+  const d3d8test::Rgb sunCentre = at(glow, 531, 188);
+  EXPECT_EQ(sunCentre.r, 255);
+  EXPECT_EQ(sunCentre.g, 255);
+  EXPECT_GE(sunCentre.b, 250);
+  EXPECT_EQ(glow[size_t(frameHeight - 5) * frameWidth + 5], backdrop[size_t(frameHeight - 5) * frameWidth + 5]);
+  // Mask row 120 (frame y 281): the trunk (mask x 150 … 157, frame ≈ 469 … 493) covers the
+  // corona there; 30 mask texels to the right it does not.
+  EXPECT_LT(brightness(at(glow, 481, 281)) + 60, brightness(at(glow, 575, 281)));
+  // Every copy adds light, none takes any away.
+  for (UINT y = 0; y < frameHeight; y += 7)
+    for (UINT x = 0; x < frameWidth; x += 7) {
+      const d3d8test::Rgb b = at(backdrop, x, y), g = at(glow, x, y);
+      ASSERT_TRUE(g.r >= b.r && g.g >= b.g && g.b >= b.b) << x << ", " << y;
+    }
+}
+
+// A depth surface of another size than the mask's target: the glow is skipped and the frame
+// keeps every pixel (the mask's black clear never reaches it).
+TEST_F(SceneEffectsDeviceTest, AGlowThatCannotBeDrawnLeavesTheFrameAsItWas) {
+  scene->glowDepth = host->table.createTarget(128, 128, TextureKind::depthStencil, false);
+  D3DVIEWPORT8 viewport{};
+  device->GetViewport(&viewport);
+  device->BeginScene();
+  drawBackdrop();
+  const Picture before = readFrame();
+  scene->sun.visible = 1;
+  scene->drawSunGlow(device, viewport);
+  device->EndScene();
+  EXPECT_EQ(readFrame(), before);
+}
+
+// The snapshot (here of an empty scene: the clear colour) laid over a new frame: at full
+// opacity it covers the whole viewport; at 128 the two frames are mixed half and half.
+TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewShot) {
+  ASSERT_EQ(scene->shotFade.enabled, 1);
+  scene->takeSnapshot(device);
+  scene->startFade();
+  ASSERT_EQ(scene->shotFade.alpha, 255.0f);
+  for (const float alpha : {255.0f, 128.0f}) {
+    SCOPED_TRACE(alpha);
+    scene->shotFade.alpha = alpha;
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    scene->shotFade.drawFade(device, host->pool);
+    device->EndScene();
+    const Picture frame = readFrame();
+    writePicture(alpha == 255.0f ? "fade-full" : "fade-half", frame, frameWidth, frameHeight);
+    const int red = alpha == 255.0f ? 0 : 127, blue = alpha == 255.0f ? 255 : 128;
+    for (const auto& [x, y] : {std::pair<UINT, UINT>{0, 0}, {frameWidth - 1, 0}, {0, frameHeight - 1},
+                               {frameWidth - 1, frameHeight - 1}, {frameWidth / 2, frameHeight / 2}}) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      EXPECT_RGB_NEAR(at(frame, x, y), red, 0, blue);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,533 @@
+// scene_effects_test.cpp — the chimney smoke (alpha over a particle's life, the camera-facing
+// quads, a full table), the shot crossfade (its opacity, the snapshot texture, the snapshot at a
+// change of shot, the two passes over the whole viewport, a device reset in the middle) and the
+// sun glow (the seven copies' extents, skipped whenever its targets cannot be used, every surface
+// released once), on the recording device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "camera/math_helpers.h"
+#include "camera/random_numbers.h"
+#include "tests/camera_test_support.h"
+#include "tests/landscape_test_support.h"
+#include "tests/scene_test_support.h"
+
+using namespace scene_test;
+
+namespace {
+
+// Also keeps, at every draw, the vertices of stream 0 and the states that shape the pixels, and
+// at every clear the target it went to.
+struct CapturingDevice : RecordingDevice {
+  struct Draw {
+    std::vector<BYTE> vertices;
+    IDirect3DSurface8* target;
+    IDirect3DBaseTexture8* texture;
+    DWORD srcBlend, destBlend, blending, depthTest, depthWrite;
+    UINT count;
+  };
+  struct ClearAt {
+    IDirect3DSurface8* target;
+    DWORD flags;
+    D3DCOLOR colour;
+  };
+  std::vector<Draw> draws;
+  std::vector<ClearAt> clears;
+
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
+    auto* buffer = static_cast<RecordingVertexBuffer*>(streams[0].first);
+    draws.push_back({buffer ? buffer->bytes : std::vector<BYTE>{}, renderTarget, textures[0],
+                     renderStates[D3DRS_SRCBLEND], renderStates[D3DRS_DESTBLEND], renderStates[D3DRS_ALPHABLENDENABLE],
+                     renderStates[D3DRS_ZENABLE], renderStates[D3DRS_ZWRITEENABLE], count});
+    return RecordingDevice::DrawPrimitive(type, start, count);
+  }
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override {
+    clears.push_back({renderTarget, flags, colour});
+    return RecordingDevice::Clear(count, rects, flags, colour, z, stencil);
+  }
+  void forget() {
+    draws.clear();
+    clears.clear();
+    clearCalls();
+  }
+};
+
+template <class Vertex>
+const Vertex* verticesOf(const CapturingDevice::Draw& d) {
+  return reinterpret_cast<const Vertex*>(d.vertices.data());
+}
+
+ULONG referencesOf(IDirect3DSurface8* surface) { return static_cast<RecordingSurface*>(surface)->references; }
+
+// A scene loaded with a sky box and two camera tracks, on a capturing device.
+struct EffectsRig {
+  CapturingDevice device;
+  std::unique_ptr<FakeHost> host;
+  std::unique_ptr<LandscapeScene> scene;
+  PackedArchive archive{{
+      {"Data/SkyBox.esb", landscape_test::esb({{"Texture/SkyBox/a.tga", "Texture/SkyBox/a.tga", "Texture/SkyBox/a.tga",
+                                                "Texture/SkyBox/a.tga", "Texture/SkyBox/a.tga", "Texture/SkyBox/a.tga"}})},
+      {"Texture/SkyBox/a.tga", landscape_test::tinyTga()},
+      {"Data/Cam_Tracks.evd", camera_test::evdFile({camera_test::straightTrack(3, 200.0f, 5.0f, {-200.0f, 80.0f, 0.0f}),
+                                                    camera_test::straightTrack(2, 150.0f, 5.0f, {-100.0f, 90.0f, 50.0f})})},
+  }};
+  IDirect3DSurface8* backBuffer = nullptr;
+  IDirect3DSurface8* autoDepth = nullptr;
+
+  // `prepare` scripts the device before the scene loads.
+  template <class Prepare>
+  explicit EffectsRig(Prepare prepare) {
+    prepare(device);
+    host = std::make_unique<FakeHost>(device);
+    scene = std::make_unique<LandscapeScene>(*host);
+    scene->initDeviceObjects(&device);
+    EXPECT_EQ(scene->loadScene(&device, archive.file), S_OK);
+    backBuffer = device.renderTarget;
+    autoDepth = device.depthStencil;
+    device.forget();
+  }
+  EffectsRig() : EffectsRig([](RecordingDevice&) {}) {}
+
+  // The back buffer and its depth surface are current again and hold only the device's
+  // reference, and no object was made or left behind since `live`.
+  void expectTargetsRestored(int live) {
+    EXPECT_EQ(device.renderTarget, backBuffer);
+    EXPECT_EQ(device.depthStencil, autoDepth);
+    EXPECT_EQ(referencesOf(backBuffer), 1u);
+    EXPECT_EQ(referencesOf(autoDepth), 1u);
+    EXPECT_EQ(device.liveObjects(), live);
+  }
+};
+
+// ---- smoke ----------------------------------------------------------------------------------
+
+TEST(SmokeTest, AlphaRisesHoldsAndFallsOverAParticlesLife) {
+  struct Case {
+    float fadeStart, age, alpha;
+  };
+  // opacity 200, lifetime 60
+  const Case cases[] = {
+      {20.0f, 0.0f, 0.0f},    {20.0f, 1.25f, 100.0f}, {20.0f, 2.4f, 192.0f}, {20.0f, 10.0f, 200.0f},
+      {20.0f, 40.0f, 100.0f}, {20.0f, 60.0f, 0.0f},
+      // A fade start inside the fade-in: at 2.5 the alpha jumps from the rising part straight
+      // to the falling one, 200 · 57.5 / 59 = 194.9.
+      {1.0f, 2.49f, 199.0f},  {1.0f, 2.5f, 194.0f},   {1.0f, 30.0f, 101.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fade start " << c.fadeStart << ", age " << c.age);
+    SmokeParticle p;
+    p.opacity = 200.0f;
+    p.lifetime = 60.0f;
+    p.fadeStart = c.fadeStart;
+    p.age = c.age;
+    EXPECT_EQ(smokeAlpha(p), int32_t(c.alpha));
+  }
+}
+
+// With every slot alive a new particle is dropped, but its seven values are drawn all the same,
+// so the random sequence after it is the one an emission would leave.
+TEST(SmokeTest, AFullTableDropsTheParticleAfterDrawingItsValues) {
+  SmokeSystem full, empty;
+  for (SmokeParticle& p : full.particles) p.alive = 1;
+  seedRandom(5);
+  full.emitSmoke();
+  const float afterFull = randomFraction();
+  seedRandom(5);
+  empty.emitSmoke();
+  EXPECT_EQ(randomFraction(), afterFull);
+  EXPECT_EQ(full.liveParticles(), smokeParticleCapacity);
+  EXPECT_EQ(empty.liveParticles(), 1);
+  EXPECT_FLOAT_EQ(empty.particles[0].position[1], smokeSource[1]);
+}
+
+struct SmokeRig {
+  CapturingDevice device;
+  std::unique_ptr<FakeHost> host = std::make_unique<FakeHost>(device);
+  SmokeSystem smoke;
+};
+
+SmokeParticle particleAt(float x, float y, float z, float age) {
+  SmokeParticle p;
+  p.alive = 1;
+  p.position[0] = x;
+  p.position[1] = y;
+  p.position[2] = z;
+  p.age = age;
+  p.lifetime = 60.0f;
+  p.opacity = 200.0f;
+  p.fadeStart = 30.0f;
+  p.startSize = 4.0f;
+  p.endSize = 16.0f;
+  return p;
+}
+
+// Each live particle, in slot order, becomes two triangles around its position, at its size for
+// its age, square to the view direction, white with its alpha; dead slots are skipped.
+TEST(SmokeTest, LiveParticlesBecomeQuadsFacingTheCamera) {
+  SmokeRig rig;
+  rig.smoke.initSmoke(&rig.device, rig.host->pool);
+  rig.smoke.particles[3] = particleAt(-357.0f, 220.0f, -468.0f, 15.0f);   // size 7, alpha 200
+  rig.smoke.particles[10] = particleAt(-350.0f, 240.0f, -460.0f, 45.0f);  // size 13, alpha 100
+  const float yaw = 30.0f, pitch = 20.0f;
+  rig.smoke.drawSmoke(yaw, pitch, &rig.device, rig.host->textureTable, rig.host->pool);
+
+  ASSERT_EQ(rig.device.draws.size(), 1u);
+  const CapturingDevice::Draw& d = rig.device.draws[0];
+  EXPECT_EQ(rig.device.traceOf({"DrawPrimitive"}), "DrawPrimitive(4, 0, 4)\n");
+  EXPECT_EQ(d.depthWrite, 0u);
+  EXPECT_EQ(d.srcBlend, DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(d.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(rig.smoke.liveCount, 2);
+
+  const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
+  const float view[3] = {std::cos(p) * std::cos(y), std::sin(p), std::cos(p) * std::sin(y)};
+  const LitVertex* v = verticesOf<LitVertex>(d);
+  const struct {
+    const SmokeParticle& particle;
+    float size;
+    DWORD alpha;
+  } expected[2] = {{rig.smoke.particles[3], 7.0f, 200}, {rig.smoke.particles[10], 13.0f, 100}};
+  for (int q = 0; q < 2; ++q) {
+    SCOPED_TRACE(q);
+    const LitVertex* quad = v + 6 * q;
+    for (int k = 0; k < 6; ++k) {
+      const float offset[3] = {quad[k].x - expected[q].particle.position[0], quad[k].y - expected[q].particle.position[1],
+                               quad[k].z - expected[q].particle.position[2]};
+      // Each corner lies size · √2 from the centre, in the plane square to the view.
+      EXPECT_NEAR(std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]),
+                  expected[q].size * std::sqrt(2.0f), 1e-3);
+      EXPECT_NEAR(offset[0] * view[0] + offset[1] * view[1] + offset[2] * view[2], 0.0f, 1e-3);
+      EXPECT_EQ(quad[k].diffuse, (expected[q].alpha << 24) | 0xFFFFFF);
+      EXPECT_EQ(quad[k].u, rig.smoke.quadTemplate[k].u);
+      EXPECT_EQ(quad[k].v, rig.smoke.quadTemplate[k].v);
+    }
+    // The template's corners (−1, −1) and (1, 1) end up opposite each other.
+    EXPECT_NEAR(quad[0].x + quad[3].x, 2 * expected[q].particle.position[0], 1e-3);
+    EXPECT_NEAR(quad[0].y + quad[3].y, 2 * expected[q].particle.position[1], 1e-3);
+  }
+
+  // What the pass leaves for the grass.
+  EXPECT_EQ(rig.device.renderStates[D3DRS_ZWRITEENABLE], 1u);
+  EXPECT_EQ(rig.device.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(rig.device.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
+}
+
+// No live particle, or no buffer to write them into: nothing is drawn, the states are still put
+// back, and the live particles are still counted.
+TEST(SmokeTest, NothingToDrawOrNowhereToWriteDrawsNothing) {
+  for (const bool refuseBuffer : {false, true}) {
+    SCOPED_TRACE(refuseBuffer);
+    SmokeRig rig;
+    if (refuseBuffer) rig.device.vertexBufferRefusal = D3DERR_OUTOFVIDEOMEMORY;
+    rig.smoke.initSmoke(&rig.device, rig.host->pool);
+    if (refuseBuffer) rig.smoke.particles[0] = particleAt(0, 0, 0, 5.0f);
+    rig.smoke.drawSmoke(0.0f, 0.0f, &rig.device, rig.host->textureTable, rig.host->pool);
+    EXPECT_TRUE(rig.device.draws.empty());
+    EXPECT_EQ(rig.smoke.liveCount, refuseBuffer ? 1 : 0);
+    EXPECT_EQ(rig.device.renderStates[D3DRS_ZWRITEENABLE], 1u);
+  }
+}
+
+// ---- crossfade ------------------------------------------------------------------------------
+
+TEST(ShotFadeTest, AdvanceFadeMovesTowardsTheEndAndStopsThere) {
+  struct Case {
+    uint8_t enabled;
+    int32_t direction;
+    float alpha, dt, after;
+  };
+  const Case cases[] = {
+      {1, 0, 10.0f, 0.5f, 0.0f},      // 10 − 15 stops at 0, not −5
+      {1, 0, 255.0f, 0.16f, 250.2f},  // one 16 ms frame
+      {1, 1, 250.0f, 0.5f, 255.0f},   // fading in stops at 255
+      {1, 1, 0.0f, 0.1f, 3.0f},
+      {0, 0, 100.0f, 1.0f, 100.0f},   // without a snapshot texture nothing moves
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.alpha << " by " << c.dt << ", direction " << c.direction);
+    ShotFade fade;
+    fade.enabled = c.enabled;
+    fade.direction = c.direction;
+    fade.rate = 30.0f;
+    fade.alpha = c.alpha;
+    fade.advanceFade(c.dt);
+    EXPECT_NEAR(fade.alpha, c.after, 1e-4);
+  }
+}
+
+// The snapshot is a square render target as large as the device allows up to 1024, with a depth
+// surface of its size; when either cannot be made the fade stays off and keeps nothing.
+TEST(ShotFadeTest, CreateFadeMakesASquareSnapshotOrNothing) {
+  struct Case {
+    const char* what;
+    DWORD maxTextureWidth;
+    bool refuseTexture, refuseDepth;
+    UINT size;
+  };
+  const Case cases[] = {{"large device", 2048, false, false, 1024},
+                        {"small device", 512, false, false, 512},
+                        {"no texture", 2048, true, false, 0},
+                        {"no depth surface", 2048, false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingDevice device;
+    device.caps.MaxTextureWidth = c.maxTextureWidth;
+    if (c.refuseTexture) device.textureRefusals.push_back({D3DERR_OUTOFVIDEOMEMORY});
+    if (c.refuseDepth) device.depthStencilRefusals.push_back({D3DERR_OUTOFVIDEOMEMORY});
+    BufferPool pool;
+    pool.init(&device, nullptr);
+    {
+      ShotFade fade;
+      fade.createFade(&device, pool, D3DFMT_X8R8G8B8, D3DFMT_D24X8);
+      EXPECT_EQ(fade.enabled, c.size ? 1 : 0);
+      if (c.size) {
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(fade.snapshotTexture()->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, c.size);
+        EXPECT_EQ(desc.Height, c.size);
+        EXPECT_EQ(desc.Usage, DWORD(D3DUSAGE_RENDERTARGET));
+        EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+        EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+        ASSERT_EQ(fade.depthSurface()->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Width, c.size);
+        EXPECT_EQ(desc.Format, D3DFMT_D24X8);
+        const auto* quad = static_cast<const ScreenVertex*>(pool.lockVertices(fade.quad));
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad[0].z, 0.99f);
+        EXPECT_EQ(quad[0].rhw, 0.5f);
+        EXPECT_EQ(quad[3].u, 1.0f);
+        EXPECT_EQ(quad[3].v, 0.0f);
+        pool.unlockVertices(fade.quad);
+      } else {
+        EXPECT_EQ(device.liveObjects(), 0);   // whatever was made is released again
+        fade.startFade();
+        EXPECT_EQ(fade.alpha, 0.0f);          // a change of shot cuts
+      }
+    }
+    if (pool.vertexRecord(0).buffer) pool.vertexRecord(0).buffer->Release();
+    EXPECT_EQ(device.liveObjects(), 0);
+  }
+}
+
+// At a change of shot the scene is drawn, with the previous frame's view, into the snapshot
+// (cleared first, inside a scene of its own, never presented), and the fade starts opaque. The
+// next frame lays it over the whole viewport — 1280 × 720 here, the snapshot being square — by
+// darkening the new shot and adding the snapshot.
+TEST(ShotFadeTest, AChangeOfShotTakesASnapshotAndLaysItOverTheWholeViewport) {
+  EffectsRig rig([](RecordingDevice& d) { d.viewport = D3DVIEWPORT8{0, 0, 1280, 720, 0.0f, 1.0f}; });
+  LandscapeScene& s = *rig.scene;
+  ASSERT_EQ(s.shotFade.enabled, 1);
+  s.frameMove(&rig.device, 16.0f);
+  const D3DMATRIX previousView = rig.device.transforms[D3DTS_VIEW];
+  const int live = rig.device.liveObjects();
+  rig.device.forget();
+
+  s.director.changeShot(&rig.device);
+  EXPECT_EQ(s.shotFade.alpha, 255.0f);
+  EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene", "Present"}), "BeginScene()\nEndScene()\n");
+  ASSERT_FALSE(rig.device.clears.empty());
+  IDirect3DSurface8* snapshotTarget = rig.device.clears[0].target;
+  EXPECT_NE(snapshotTarget, rig.backBuffer);
+  EXPECT_EQ(rig.device.clears[0].flags, DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
+  for (const CapturingDevice::Draw& d : rig.device.draws) EXPECT_EQ(d.target, snapshotTarget);
+  EXPECT_FALSE(rig.device.draws.empty());   // the sky at least
+  EXPECT_EQ(std::memcmp(&rig.device.transforms[D3DTS_VIEW], &previousView, sizeof previousView), 0);
+  rig.expectTargetsRestored(live);
+
+  rig.device.forget();
+  s.render(&rig.device);
+  ASSERT_GE(rig.device.draws.size(), 2u);
+  const CapturingDevice::Draw& darken = rig.device.draws[rig.device.draws.size() - 2];
+  const CapturingDevice::Draw& add = rig.device.draws.back();
+  EXPECT_EQ(darken.texture, nullptr);
+  EXPECT_EQ(darken.srcBlend, DWORD(D3DBLEND_ZERO));
+  EXPECT_EQ(darken.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(add.texture, s.shotFade.snapshotTexture());
+  EXPECT_EQ(add.srcBlend, DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(add.destBlend, DWORD(D3DBLEND_ONE));
+  for (const CapturingDevice::Draw* d : {&darken, &add}) {
+    EXPECT_EQ(d->target, rig.backBuffer);
+    EXPECT_EQ(d->depthTest, 0u);
+    EXPECT_EQ(d->blending, 1u);
+    const ScreenVertex* v = verticesOf<ScreenVertex>(*d);
+    const float corners[4][4] = {{0, 720, 0, 1}, {0, 0, 0, 0}, {1280, 720, 1, 1}, {1280, 0, 1, 0}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(v[k].x, corners[k][0]);
+      EXPECT_EQ(v[k].y, corners[k][1]);
+      EXPECT_EQ(v[k].u, corners[k][2]);
+      EXPECT_EQ(v[k].v, corners[k][3]);
+      EXPECT_EQ(v[k].diffuse, 0xFFFFFFFFu);   // alpha 255, white
+    }
+  }
+  EXPECT_EQ(rig.device.renderStates[D3DRS_ZENABLE], 1u);
+}
+
+// A snapshot the device will not draw into leaves the frame alone and the shot cuts: no old
+// picture is ever faded over the new shot.
+TEST(ShotFadeTest, ASnapshotThatCannotBeDrawnMakesTheShotCut) {
+  EffectsRig rig;
+  LandscapeScene& s = *rig.scene;
+  const int live = rig.device.liveObjects();
+  rig.device.renderTargetResults = {D3DERR_INVALIDCALL};
+  s.director.changeShot(&rig.device);
+  EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene"}), "BeginScene()\nEndScene()\n");
+  EXPECT_TRUE(rig.device.clears.empty());
+  EXPECT_TRUE(rig.device.draws.empty());
+  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  rig.expectTargetsRestored(live);
+}
+
+// A device reset in the middle of a crossfade: the snapshot and the glow targets are kept (the
+// device keeps them), nothing is made again, and the fade goes on from where it was, the time
+// spent lost not counted.
+TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn) {
+  EffectsRig rig;
+  LandscapeScene& s = *rig.scene;
+  s.director.changeShot(&rig.device);
+  for (int frame = 0; frame < 5; ++frame) s.frameMove(&rig.device, 16.0f);
+  const float alpha = s.shotFade.alpha;
+  EXPECT_NEAR(alpha, 255.0f - 5 * 0.16f * 30.0f, 1e-3);
+  IDirect3DTexture8* snapshot = s.shotFade.snapshotTexture();
+  const int live = rig.device.liveObjects();
+
+  rig.device.cooperativeLevels = {D3DERR_DEVICENOTRESET};
+  EXPECT_EQ(s.frameMove(&rig.device, 16.0f), D3DERR_DEVICENOTRESET);
+  D3DPRESENT_PARAMETERS parameters{};
+  rig.device.Reset(&parameters);
+  s.initDeviceObjects(&rig.device);
+  rig.device.forget();
+
+  s.frameMove(&rig.device, 16.0f);
+  EXPECT_NEAR(s.shotFade.alpha, alpha - 0.16f * 30.0f, 1e-3);
+  s.render(&rig.device);
+  EXPECT_EQ(rig.device.draws.back().texture, snapshot);
+  EXPECT_TRUE(rig.device.named("CreateTexture").empty());
+  EXPECT_TRUE(rig.device.named("CreateDepthStencilSurface").empty());
+  EXPECT_EQ(rig.device.liveObjects(), live);
+}
+
+// Targets that could not be made while the scene loaded are made at the next reset, at their
+// sizes: the next change of shot crossfades and the glow is drawn.
+TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
+  EffectsRig rig([](RecordingDevice& d) {
+    // The glow target, its fallback and the snapshot, once each.
+    d.textureRefusals = {{D3DERR_OUTOFVIDEOMEMORY, 256, 256, D3DFMT_UNKNOWN, 1},
+                         {D3DERR_OUTOFVIDEOMEMORY, 128, 128, D3DFMT_UNKNOWN, 1},
+                         {D3DERR_OUTOFVIDEOMEMORY, 1024, 1024, D3DFMT_UNKNOWN, 1}};
+  });
+  LandscapeScene& s = *rig.scene;
+  ASSERT_EQ(s.shotFade.enabled, 0);
+  ASSERT_EQ(rig.host->textureTable.entry(s.glowTarget.index).present, 0);
+  s.director.changeShot(&rig.device);
+  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+
+  rig.device.Reset(nullptr);
+  s.initDeviceObjects(&rig.device);
+  EXPECT_EQ(s.shotFade.enabled, 1);
+  EXPECT_EQ(s.shotFade.size(), 1024u);
+  const TextureEntry& glow = rig.host->textureTable.entry(s.glowTarget.index);
+  EXPECT_EQ(glow.present, 1);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(glow.texture->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 256u);
+  s.director.changeShot(&rig.device);
+  EXPECT_EQ(s.shotFade.alpha, 255.0f);
+}
+
+// ---- sun glow -------------------------------------------------------------------------------
+
+// The mask is drawn into its own target (cleared to black there, never on the frame); then the
+// seven copies, each stretched 0.05 · i of the viewport further on every side and dimmer, are
+// added to the frame: on 800 × 600 the last spans x −240 … 1040 and y −180 … 780.
+TEST(SunGlowTest, TheMaskGoesToItsTargetAndSevenStretchedCopiesToTheFrame) {
+  EffectsRig rig;
+  LandscapeScene& s = *rig.scene;
+  const int live = rig.device.liveObjects();
+  s.drawSunGlow(&rig.device, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
+
+  ASSERT_EQ(rig.device.clears.size(), 1u);
+  EXPECT_NE(rig.device.clears[0].target, rig.backBuffer);
+  EXPECT_EQ(rig.device.clears[0].flags, DWORD(D3DCLEAR_TARGET));
+  EXPECT_EQ(rig.device.clears[0].colour, 0xFF000000u);
+
+  ASSERT_EQ(rig.device.draws.size(), size_t(glowPassCount));   // the placeholder sun and map draw nothing
+  const DWORD levels[glowPassCount] = {255, 226, 198, 170, 141, 113, 85};
+  for (int i = 0; i < glowPassCount; ++i) {
+    SCOPED_TRACE(i);
+    const CapturingDevice::Draw& d = rig.device.draws[size_t(i)];
+    EXPECT_EQ(d.target, rig.backBuffer);
+    EXPECT_EQ(d.texture, rig.host->textureTable.entry(s.glowTarget.index).texture);
+    EXPECT_EQ(d.srcBlend, DWORD(D3DBLEND_SRCCOLOR));
+    EXPECT_EQ(d.destBlend, DWORD(D3DBLEND_ONE));
+    EXPECT_EQ(d.blending, 1u);
+    EXPECT_EQ(d.depthTest, 0u);
+    const ScreenVertex* v = verticesOf<ScreenVertex>(d);
+    EXPECT_FLOAT_EQ(v[1].x, -40.0f * float(i));   // top-left
+    EXPECT_FLOAT_EQ(v[1].y, -30.0f * float(i));
+    EXPECT_FLOAT_EQ(v[2].x, 800.0f + 40.0f * float(i));   // bottom-right
+    EXPECT_FLOAT_EQ(v[2].y, 600.0f + 30.0f * float(i));
+    EXPECT_EQ(v[0].diffuse, levels[i] * 0x01010101u);
+    EXPECT_EQ(v[1].u, 0.0f);
+    EXPECT_EQ(v[2].u, 1.0f);
+  }
+  const ScreenVertex* last = verticesOf<ScreenVertex>(rig.device.draws.back());
+  EXPECT_FLOAT_EQ(last[0].x, -240.0f);
+  EXPECT_FLOAT_EQ(last[3].x, 1040.0f);
+  EXPECT_FLOAT_EQ(last[1].y, -180.0f);
+  EXPECT_FLOAT_EQ(last[0].y, 780.0f);
+  rig.expectTargetsRestored(live);
+}
+
+// Whenever the mask cannot be drawn — a target missing, the two of different sizes after a
+// fallback, the device refusing the switch — nothing at all is drawn or cleared (the frame never
+// goes black) and every surface taken is given back; drawn a hundred times, the glow takes and
+// gives back as many references.
+TEST(SunGlowTest, TheGlowIsSkippedWheneverItsTargetsCannotBeUsed) {
+  struct Case {
+    const char* what;
+    std::vector<RecordingRefusal> textureRefusals, depthRefusals;
+    std::deque<HRESULT> switchResults;
+    bool drawn;
+  };
+  const RecordingRefusal always256{D3DERR_OUTOFVIDEOMEMORY, 256, 256}, always128{D3DERR_OUTOFVIDEOMEMORY, 128, 128};
+  const RecordingRefusal once256{D3DERR_OUTOFVIDEOMEMORY, 256, 256, D3DFMT_UNKNOWN, 1};
+  const std::vector<Case> cases = {
+      {"both targets", {}, {}, {}, true},
+      {"no target", {always256, always128}, {}, {}, false},
+      {"no depth surface", {}, {always256, always128}, {}, false},
+      {"target fell back to 128", {once256}, {}, {}, false},
+      {"depth fell back to 128", {}, {once256}, {}, false},
+      {"switch refused", {}, {}, {D3DERR_INVALIDCALL}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectsRig rig([&](RecordingDevice& d) {
+      d.textureRefusals = c.textureRefusals;
+      d.depthStencilRefusals = c.depthRefusals;
+    });
+    LandscapeScene& s = *rig.scene;
+    const int live = rig.device.liveObjects();
+    rig.device.renderTargetResults = c.switchResults;
+    for (int frame = 0; frame < (c.drawn ? 100 : 1); ++frame) s.drawSunGlow(&rig.device, rig.device.viewport);
+    EXPECT_EQ(rig.device.clears.size(), c.drawn ? 100u : 0u);
+    EXPECT_EQ(rig.device.draws.size(), c.drawn ? 100u * glowPassCount : 0u);
+    rig.expectTargetsRestored(live);
+  }
+}
+
+// With the sun off screen (the placeholder sun never shows) a frame runs no glow pass and leaves
+// the glow's targets alone.
+TEST(SunGlowTest, NoGlowPassWithTheSunOffScreen) {
+  EffectsRig rig;
+  rig.scene->frameMove(&rig.device, 16.0f);
+  rig.device.forget();
+  rig.scene->render(&rig.device);
+  EXPECT_TRUE(rig.device.named("SetRenderTarget").empty());
+  EXPECT_EQ(rig.device.clears.size(), 1u);   // the frame's own
+}
+
+}  // namespace
