@@ -23,7 +23,7 @@ namespace {
 
 constexpr UINT frameWidth = 800, frameHeight = 600;
 
-struct DeviceHost : SceneHost {
+struct DeviceHost final : SceneHost {
   TextureManager table;
   BufferPool pool;
   TextureManager& textures() override { return table; }
