@@ -27,6 +27,10 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+// GCC does not see that every new above takes its memory from malloc.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
@@ -125,7 +129,9 @@ TEST_F(DirectorTest, ShotListHoldsEveryPlayableShotOnce) {
     seedRandom(seed);
     director.shotList.count = 0;   // no previous list to avoid repeating
     director.buildShotList();
-    if (seed == 7) EXPECT_EQ(listed(), first);
+    if (seed == 7) {
+      EXPECT_EQ(listed(), first);
+    }
     differs = listed() != first;
   }
   EXPECT_TRUE(differs);

@@ -96,7 +96,9 @@ TEST_F(LandscapeDeviceTest, BlendedLayersAddUpToTheirTexturesAndTheShadowMultipl
       const d3d8test::Rgb c = d3d8test::rgbOf(ground[y * width + x]);
       ASSERT_LE(c.b, 1) << "the ground covers the clear colour at " << x << ", " << y;
       ASSERT_NEAR(c.r + c.g, 255, 3) << "weights add up to one at " << x << ", " << y;
-      if (x >= width / 2 + 1) ASSERT_LE(c.r, 1) << "green cells at " << x << ", " << y;
+      if (x >= width / 2 + 1) {
+        ASSERT_LE(c.r, 1) << "green cells at " << x << ", " << y;
+      }
     }
   EXPECT_GT(d3d8test::rgbOf(ground[size_t(height / 2) * width]).r, 240) << "red along the left edge";
   EXPECT_LT(d3d8test::rgbOf(ground[size_t(height / 2) * width + width / 4]).r, 160) << "fading towards green";

@@ -86,7 +86,9 @@ TEST(SceneMap, ListsTheModelsOnceEachWithTheTwoRepeatedFilesAndPlacesEveryOne) {
   // Every model but the second copy of a repeated file has a placement; the two copies of the
   // tree both stand somewhere.
   for (int m = 0; m < 21; ++m)
-    if (m != modelIndex(ModelKind::backdrop, 1) || used.count(m)) EXPECT_TRUE(used.count(m)) << sceneModels()[size_t(m)].file;
+    if (m != modelIndex(ModelKind::backdrop, 1) || used.count(m)) {
+      EXPECT_TRUE(used.count(m)) << sceneModels()[size_t(m)].file;
+    }
 }
 
 TEST(SceneMap, EveryStaticModelStandsOnTheDrawnGroundOutOfTheWater) {
@@ -247,8 +249,12 @@ TEST(SceneModels, SkinningDataIsWhatTheSaverCanUse) {
           EXPECT_GE(w.weight, 0.0f);
           sum += w.weight;
         }
-        if (!v.weights.empty()) EXPECT_NEAR(sum, 1.0f, 1e-5f);
-        if (model.cycle > 0) EXPECT_FALSE(v.weights.empty());   // a rigid vertex would not move
+        if (!v.weights.empty()) {
+          EXPECT_NEAR(sum, 1.0f, 1e-5f);
+        }
+        if (model.cycle > 0) {
+          EXPECT_FALSE(v.weights.empty());   // a rigid vertex would not move
+        }
       }
       for (const content::EmdGroup& g : mesh.groups)
         for (const auto& f : g.positions)
@@ -328,7 +334,9 @@ TEST(SceneModels, TheSameBytesOnEveryBuild) {
   std::vector<models::Model> again = models::buildSceneModels(s.plan);
   for (size_t i = 0; i < again.size(); ++i) {
     EXPECT_EQ(content::writeEmd(models::toEmd(again[i])), content::writeEmd(models::toEmd(s.built[i]))) << i;
-    if (again[i].cycle) EXPECT_EQ(content::writeEsa(models::toEsa(again[i])), content::writeEsa(models::toEsa(s.built[i]))) << i;
+    if (again[i].cycle) {
+      EXPECT_EQ(content::writeEsa(models::toEsa(again[i])), content::writeEsa(models::toEsa(s.built[i]))) << i;
+    }
   }
   EXPECT_EQ(content::writeEmp(models::sceneMap(s.plan, again)), content::writeEmp(s.map));
 }

@@ -301,7 +301,9 @@ TEST(ValleyTracks, NineteenCameraRoutesWithLookAtsThenTheCreaturePaths) {
     EXPECT_EQ(t.keys.size() % 3, 1u);
     EXPECT_EQ(t.notCamera, i >= routes.size());
     for (size_t k = 0; k < t.keys.size(); ++k) {
-      if (k % 3) EXPECT_FALSE(t.keys[k].lookAt.has_value());   // control keys carry nothing
+      if (k % 3) {
+        EXPECT_FALSE(t.keys[k].lookAt.has_value());   // control keys carry nothing
+      }
       if (k % 3 == 0 && t.keys[k].lookAt) ++lookAts;
     }
   }

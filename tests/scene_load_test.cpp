@@ -190,7 +190,9 @@ TEST(SceneLoadTest, MissingAndRefusedFilesLeaveTheirMembersEmpty) {
     LandscapeScene& s = *rig.scene;
     ASSERT_EQ(rig.host->log.size(), c.log.size());
     for (size_t i = 0; i < c.log.size(); ++i)
-      if (c.log[i] != "?") EXPECT_EQ(rig.host->log[i], c.log[i]);
+      if (c.log[i] != "?") {
+        EXPECT_EQ(rig.host->log[i], c.log[i]);
+      }
     EXPECT_EQ(s.terrain.loaded(), c.terrain);
     // The shadow blocks stand on the ground: none without it.
     EXPECT_EQ(s.shadowMap.blocks().empty(), !c.terrain);
@@ -203,7 +205,9 @@ TEST(SceneLoadTest, MissingAndRefusedFilesLeaveTheirMembersEmpty) {
     // Screen quad, the sun's quad, the smoke's particles and the crossfade's quad, plus the sky
     // box's and the ground's buffers when they were loaded; no grass without ground.
     EXPECT_EQ(s.grass.tuftCount(), 0);
-    if (!c.terrain && c.skySets == 0) EXPECT_EQ(vertexBuffersMade(rig.device), 4);
+    if (!c.terrain && c.skySets == 0) {
+      EXPECT_EQ(vertexBuffersMade(rig.device), 4);
+    }
   }
 }
 
