@@ -50,6 +50,9 @@ class SceneHost {
   // The ambient effects' sound, or null when the run is silent.
   virtual SceneSound* sound() = 0;
   virtual SceneOptions sceneOptions() = 0;
+  // True once the run is asked to end (a termination signal): loading stops between members so
+  // the run ends promptly; what was loaded stays.
+  virtual bool stopRequested() { return false; }
 
  protected:
   ~SceneHost() = default;

@@ -84,11 +84,13 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
     if (tracks.loadTracks(device, "Data/Cam_Tracks.evd", entry.data(), entry.size) < 0)
       host_.logLine(tracks.loadProblem().c_str());
   }
+  if (host_.stopRequested()) return;
   if (fetchEntry(&entry, "Data/Road.erd", archive, password)) {
     river.createShader(device, archive, password);
     if (!river.load(device, "Data/Road.erd", entry.data(), entry.size, archive, password, textures))
       host_.logLine(river.loadError());
   }
+  if (host_.stopRequested()) return;
   if (fetchEntry(&entry, "Data/Land.eld", archive, password)) {
     if (terrain.load(device, entry.data(), entry.size))
       terrain.loadTextures(archive, password, textures);
@@ -103,6 +105,7 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   grass.build(device, archive, password, terrain, options.moreGrass);
 
   sceneMap.tracks = &tracks;
+  if (host_.stopRequested()) return;
   if (fetchEntry(&entry, "Data/Map.emp", archive, password)) {
     if (sceneMap.loadMap(entry.data(), entry.size, archive, password, textures, buffers) < 0)
       host_.logLine(sceneMap.loadError());
@@ -118,6 +121,7 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   sun.distance = 100.0f;
   host_.logLine("Sun Loaded.");
 
+  if (host_.stopRequested()) return;
   if (fetchEntry(&entry, "Data/SkyBox.esb", archive, password)) {
     skyBox.buildGeometry(buffers);
     if (skyBox.read(entry.data(), entry.size))
@@ -152,6 +156,7 @@ void LandscapeScene::logProblems(const std::string& problems) {
 }
 
 void LandscapeScene::loadSceneTextures(MemoryFile& archive) {
+  if (host_.stopRequested()) return;
   TextureManager& textures = host_.textures();
   ArchiveEntry entry;
   if (fetchEntry(&entry, "Texture\\grass5.tga", archive, sceneArchivePassword))

@@ -55,3 +55,5 @@ SceneOptions LandscapeSaver::sceneOptions() {
   options.moreGrass = useMoreGrass != 0;
   return options;
 }
+
+bool LandscapeSaver::stopRequested() { return terminationRequested(); }

@@ -38,6 +38,7 @@ class LandscapeSaver : public SaverApp, private SceneHost, private SceneSound {
   void restartFrameClock() override;
   SceneSound* sound() override { return this; }
   SceneOptions sceneOptions() override;
+  bool stopRequested() override;
 
   // The scene's random effects, played by the sound system (silent when it did not start).
   bool playSample(int32_t effect, bool loop) override { return sounds.playEffect(effect, loop); }

@@ -115,10 +115,11 @@ class SceneEffectsDeviceTest : public ::testing::Test {
 
   void drawScreenQuad(float x0, float y0, float x1, float y1, D3DCOLOR top, D3DCOLOR bottom = 0) {
     if (!bottom) bottom = top;
-    if (!quad)
+    if (!quad) {
       ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, screenVertexFormat,
                                            D3DPOOL_MANAGED, &quad),
                 D3D_OK);
+    }
     const ScreenVertex v[4] = {{x0, y1, 0.5f, 1, bottom, 0, 1},
                                {x0, y0, 0.5f, 1, top, 0, 0},
                                {x1, y1, 0.5f, 1, bottom, 1, 1},

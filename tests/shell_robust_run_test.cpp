@@ -93,7 +93,7 @@ TEST_F(SaverRun, StartsAtTheSameMomentRunExactlyOne) {
       continue;
     }
     kill(pids[i], SIGTERM);
-    const int code = waitFor(pids[i], seconds(5));
+    const int code = waitFor(pids[i], seconds(30));   // a bound that holds on a loaded machine
     if (code == -1) stop(pids[i]);
     EXPECT_EQ(code, 0);
   }

@@ -1,6 +1,7 @@
 // sound_system_test.cpp — the sound system and the saver's sounds against a fake audio library:
 // the calls made, their order and arguments, missing functions, indexes out of range, effects
 // that are still playing, the volume put back, the settings that decide what starts.
+#include <cstdarg>
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -5,11 +5,14 @@
 
 #define TW_EXPORT extern "C" __attribute__((visibility("default")))
 
-TW_EXPORT int fakeCalls = 0;
-TW_EXPORT char fakeProvider[32] = {};
-TW_EXPORT HWND fakeParent = nullptr;
-TW_EXPORT DWORD fakeReserved = 99;
-TW_EXPORT LPVOID fakeReserved2 = reinterpret_cast<LPVOID>(1);
+// What the test reads back; a linkage block, so these are plain definitions.
+extern "C" {
+__attribute__((visibility("default"))) int fakeCalls = 0;
+__attribute__((visibility("default"))) char fakeProvider[32] = {};
+__attribute__((visibility("default"))) HWND fakeParent = nullptr;
+__attribute__((visibility("default"))) DWORD fakeReserved = 99;
+__attribute__((visibility("default"))) LPVOID fakeReserved2 = reinterpret_cast<LPVOID>(1);
+}
 
 TW_EXPORT DWORD PwdChangePasswordA(LPCSTR provider, HWND parent, DWORD reserved, LPVOID reserved2) {
   ++fakeCalls;

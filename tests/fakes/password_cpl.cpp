@@ -4,9 +4,12 @@
 
 #define TW_EXPORT extern "C" __attribute__((visibility("default")))
 
-TW_EXPORT BOOL fakeAnswer = FALSE;
-TW_EXPORT int fakeCalls = 0;
-TW_EXPORT HWND fakeWindow = nullptr;
+// What the test reads back; a linkage block, so these are plain definitions.
+extern "C" {
+__attribute__((visibility("default"))) BOOL fakeAnswer = FALSE;
+__attribute__((visibility("default"))) int fakeCalls = 0;
+__attribute__((visibility("default"))) HWND fakeWindow = nullptr;
+}
 
 TW_EXPORT BOOL VerifyScreenSavePwd(HWND window) {
   ++fakeCalls;
