@@ -176,6 +176,9 @@ void DeviceGL::captureFrame(GLuint source, UINT w, UINT h) {
 
 // Copies the picture to the window (scaled when the sizes differ) and swaps.
 void DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
+  // A run that is ending shows nothing more: the window system may already be gone (a lost X
+  // server), and a swap on a dead connection can crash inside the GL driver.
+  if (terminationRequested()) return;
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
