@@ -277,7 +277,7 @@ TEST_F(ModelTest, BoundsCentringScaleAndWorldPlaceTheBoxCentre) {
 }
 
 TEST_F(ModelTest, RotationOrdersCombineTheAxisRotationsAsListed) {
-  // The probe (1, 2, 3) under ax = 30°, ay = 60°, az = −45° with the spec's row matrices,
+  // The probe (1, 2, 3) under ax = 30°, ay = 60°, az = −45° with the program's row matrices,
   // worked out independently for each order.
   struct Case {
     int32_t order;

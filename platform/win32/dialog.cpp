@@ -49,7 +49,7 @@ LRESULT buttonMessage(Dialog& dialog, DialogControl& c, UINT message, WPARAM wPa
   switch (message) {
     case BM_GETCHECK: return c.checked;
     case BM_SETCHECK:
-      if (c.spec.kind != ControlKind::checkBox && c.spec.kind != ControlKind::radioButton) return 0;
+      if (c.layout.kind != ControlKind::checkBox && c.layout.kind != ControlKind::radioButton) return 0;
       c.checked = wParam == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
       tellView(dialog, c);
       return 0;
@@ -141,7 +141,7 @@ LRESULT CALLBACK controlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lP
   if (it == gControls.end()) return 0;
   Dialog& dialog = *it->second.first;
   DialogControl& c = dialog.controls[it->second.second];
-  switch (c.spec.kind) {
+  switch (c.layout.kind) {
     case ControlKind::checkBox:
     case ControlKind::radioButton:
     case ControlKind::pushButton: return buttonMessage(dialog, c, message, wParam);
@@ -184,18 +184,18 @@ bool loadTemplate(LPCSTR name, DialogTemplate* out) {
 void createControls(Dialog& dialog) {
   int group = 0;
   bool inRadioRun = false;
-  for (const ControlTemplate& spec : dialog.spec.controls) {
+  for (const ControlTemplate& layout : dialog.layout.controls) {
     DialogControl c;
-    c.spec = spec;
-    const bool radio = spec.kind == ControlKind::radioButton;
-    if (radio && (!inRadioRun || (spec.flags & controlGroup))) ++group;
+    c.layout = layout;
+    const bool radio = layout.kind == ControlKind::radioButton;
+    if (radio && (!inRadioRun || (layout.flags & controlGroup))) ++group;
     inRadioRun = radio;
     c.group = radio ? group : 0;
     dialog.controls.push_back(std::move(c));
   }
   for (size_t i = 0; i < dialog.controls.size(); ++i) {
     DialogControl& c = dialog.controls[i];
-    c.handle = createSurfacelessWindow(className(c.spec.kind), c.spec.text.c_str(),
+    c.handle = createSurfacelessWindow(className(c.layout.kind), c.layout.text.c_str(),
                                        WS_CHILD | WS_VISIBLE, dialog.handle, nullptr, controlProc);
     gControls[c.handle] = {&dialog, i};
   }
@@ -215,7 +215,7 @@ DialogControl* controlOf(HWND handle) {
 
 DialogControl* controlById(Dialog& dialog, int id) {
   for (DialogControl& c : dialog.controls)
-    if (c.spec.id == id) return &c;
+    if (c.layout.id == id) return &c;
   return nullptr;
 }
 
@@ -230,7 +230,7 @@ void dialogWindowChanged(HWND handle) {
 
 bool userPress(Dialog& dialog, DialogControl& c) {
   if (dialog.ended || !usable(c)) return false;
-  switch (c.spec.kind) {
+  switch (c.layout.kind) {
     case ControlKind::checkBox:
       c.checked = c.checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
       tellView(dialog, c);
@@ -247,22 +247,22 @@ bool userPress(Dialog& dialog, DialogControl& c) {
     case ControlKind::pushButton: break;
     default: return false;
   }
-  command(dialog, c.spec.id, BN_CLICKED, c.handle);
+  command(dialog, c.layout.id, BN_CLICKED, c.handle);
   return true;
 }
 
 bool userChoose(Dialog& dialog, DialogControl& c, int index) {
-  if (dialog.ended || !usable(c) || c.spec.kind != ControlKind::dropDownList) return false;
+  if (dialog.ended || !usable(c) || c.layout.kind != ControlKind::dropDownList) return false;
   if (index < 0 || index >= static_cast<int>(c.items.size())) return false;
   c.selection = index;
   tellView(dialog, c);
-  command(dialog, c.spec.id, CBN_SELCHANGE, c.handle);
-  if (!dialog.ended) command(dialog, c.spec.id, CBN_SELENDOK, c.handle);
+  command(dialog, c.layout.id, CBN_SELCHANGE, c.handle);
+  if (!dialog.ended) command(dialog, c.layout.id, CBN_SELENDOK, c.handle);
   return true;
 }
 
 bool userScroll(Dialog& dialog, DialogControl& c, int code, int position) {
-  if (dialog.ended || !usable(c) || c.spec.kind != ControlKind::trackbar) return false;
+  if (dialog.ended || !usable(c) || c.layout.kind != ControlKind::trackbar) return false;
   int next = c.position;
   switch (code) {
     case TB_LINEUP: next -= c.lineSize; break;
@@ -294,8 +294,8 @@ void userKey(Dialog& dialog, int virtualKey) {
     command(dialog, IDCANCEL, BN_CLICKED, cancel ? cancel->handle : nullptr);
   } else if (virtualKey == VK_RETURN) {
     for (DialogControl& c : dialog.controls) {
-      if (c.spec.kind == ControlKind::pushButton && (c.spec.flags & controlDefault)) {
-        if (usable(c)) command(dialog, c.spec.id, BN_CLICKED, c.handle);
+      if (c.layout.kind == ControlKind::pushButton && (c.layout.flags & controlDefault)) {
+        if (usable(c)) command(dialog, c.layout.id, BN_CLICKED, c.handle);
         return;
       }
     }
@@ -317,14 +317,14 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
   Dialog dialog;
   dialog.templateId = LOWORD(templateName);
   dialog.proc = dialogProcedure;
-  if (!loadTemplate(templateName, &dialog.spec)) return -1;
+  if (!loadTemplate(templateName, &dialog.layout)) return -1;
 
   std::unique_ptr<DialogView> view = makeScriptedDialogView();
   if (!view) view = makeGtkDialogView();
   if (!view) return -1;
 
   dialog.owner = IsWindow(owner) ? owner : nullptr;
-  dialog.handle = createSurfacelessWindow("#32770", dialog.spec.caption.c_str(), WS_POPUP | WS_CAPTION,
+  dialog.handle = createSurfacelessWindow("#32770", dialog.layout.caption.c_str(), WS_POPUP | WS_CAPTION,
                                           nullptr, dialog.owner, dialogProc);
   gDialogs[dialog.handle] = &dialog;
   createControls(dialog);

@@ -139,15 +139,15 @@ class GtkView : public DialogView {
 
   bool build(Dialog& dialog) override {
     dialog_ = &dialog;
-    const std::string family = familyFor(dialog.spec.fontFace);
-    const double points = dialog.spec.fontPoints * 1.25;
+    const std::string family = familyFor(dialog.layout.fontFace);
+    const double points = dialog.layout.fontPoints * 1.25;
     installStyle(dialog.templateId, family, points);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     char name[32];
     std::snprintf(name, sizeof name, "tw-dialog-%u", dialog.templateId);
     gtk_widget_set_name(window_, name);
-    gtk_window_set_title(GTK_WINDOW(window_), dialog.spec.caption.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), dialog.layout.caption.c_str());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -161,7 +161,7 @@ class GtkView : public DialogView {
     units_ = measureUnits(window_, family, points);
 
     fixed_ = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed_, px(dialog.spec.width), py(dialog.spec.height));
+    gtk_widget_set_size_request(fixed_, px(dialog.layout.width), py(dialog.layout.height));
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
     slots_.reserve(dialog.controls.size());
     for (size_t i = 0; i < dialog.controls.size(); ++i) {
@@ -205,7 +205,7 @@ class GtkView : public DialogView {
     char buffer[512];
     GetWindowTextA(c.handle, buffer, sizeof buffer);
     const std::string text = buffer;
-    switch (c.spec.kind) {
+    switch (c.layout.kind) {
       case ControlKind::groupBox:
         gtk_frame_set_label(GTK_FRAME(slot.control), text.empty() ? nullptr : text.c_str());
         break;
@@ -218,7 +218,7 @@ class GtkView : public DialogView {
       case ControlKind::checkBox:
       case ControlKind::radioButton:
         gtk_button_set_label(GTK_BUTTON(slot.control), text.c_str());
-        if (c.checked == BST_CHECKED || c.spec.kind == ControlKind::checkBox)
+        if (c.checked == BST_CHECKED || c.layout.kind == ControlKind::checkBox)
           gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(slot.control), c.checked == BST_CHECKED);
         break;
       case ControlKind::dropDownList:
@@ -243,7 +243,7 @@ class GtkView : public DialogView {
   DialogControl& controlOf(const Slot& slot) { return dialog_->controls[slot.index]; }
 
   void makeWidget(Slot& slot, DialogControl& c) {
-    const ControlTemplate& t = c.spec;
+    const ControlTemplate& t = c.layout;
     const int width = px(t.width), height = py(t.height);
     GtkWidget* w = nullptr;
     switch (t.kind) {
@@ -274,7 +274,7 @@ class GtkView : public DialogView {
         GtkRadioButton* previous = nullptr;
         for (size_t i = 0; i < slot.index; ++i) {
           const DialogControl& other = dialog_->controls[i];
-          if (other.spec.kind == ControlKind::radioButton && other.group == c.group)
+          if (other.layout.kind == ControlKind::radioButton && other.group == c.group)
             previous = GTK_RADIO_BUTTON(slots_[i]->control);
         }
         w = gtk_radio_button_new_with_label_from_widget(previous, t.text.c_str());
@@ -341,7 +341,7 @@ class GtkView : public DialogView {
     if (view->syncing_) return;
     DialogControl& c = view->controlOf(*slot);
     // A radio group reports the button leaving as well; only the chosen one is a click.
-    if (c.spec.kind == ControlKind::radioButton && !gtk_toggle_button_get_active(button)) return;
+    if (c.layout.kind == ControlKind::radioButton && !gtk_toggle_button_get_active(button)) return;
     if (!userPress(*view->dialog_, c)) view->controlChanged(*view->dialog_, c);
   }
 

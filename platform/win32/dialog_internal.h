@@ -18,7 +18,7 @@
 namespace tw32 {
 
 struct DialogControl {
-  ControlTemplate spec;
+  ControlTemplate layout;
   HWND handle = nullptr;
   int group = 0;                     // radio buttons of one group share a number
   UINT checked = BST_UNCHECKED;      // check boxes and radio buttons
@@ -35,7 +35,7 @@ class DialogView;
 struct Dialog {
   HWND handle = nullptr;
   unsigned templateId = 0;
-  DialogTemplate spec;
+  DialogTemplate layout;
   DLGPROC proc = nullptr;
   HWND owner = nullptr;
   std::vector<DialogControl> controls;

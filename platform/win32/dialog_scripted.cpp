@@ -83,10 +83,10 @@ bool dialogControlState(HWND dialog, int id, DialogControlState* out) {
   out->pageSize = c->pageSize;
   out->items = c->items;
   out->selection = c->selection;
-  out->x = c->spec.x;
-  out->y = c->spec.y;
-  out->width = c->spec.width;
-  out->height = c->spec.height;
+  out->x = c->layout.x;
+  out->y = c->layout.y;
+  out->width = c->layout.width;
+  out->height = c->layout.height;
   return true;
 }
 
