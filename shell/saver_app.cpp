@@ -2,6 +2,7 @@
 #include "shell/saver_app.h"
 
 #include "gfx/default_frame.h"
+#include "gfx/device_error.h"
 #include "gfx/device_restore.h"
 #include "gfx/device_setup.h"
 #include "gfx/loading_screen.h"
@@ -12,6 +13,9 @@
 SaverApp* theSaverApp = nullptr;
 
 namespace {
+// How long a turn of the frame loop rests while the device is lost or waiting for a reset.
+constexpr DWORD lostDevicePollMs = 10;
+
 // The modes that make saver windows and run the frame loop.
 bool showsSaver(RunMode mode) {
   return mode == RunMode::preview || mode == RunMode::full || mode == RunMode::test;
@@ -155,7 +159,14 @@ int SaverApp::runSaverLoop() {
     }
     if (runState.runMode != RunMode::preview) {
       advanceFrameClock();
-      frameStep();
+      const HRESULT state = frameStep();
+      if (state == deviceErrorResetFailed) {
+        // The device cannot be restored: end the run in order.
+        shutdownSaver();
+        break;
+      }
+      // A device that cannot draw is polled at a modest pace instead of spinning a core.
+      if (state == D3DERR_DEVICELOST || state == D3DERR_DEVICENOTRESET) Sleep(lostDevicePollMs);
     } else {
       // The preview draws nothing per turn; rest briefly instead of spinning a core.
       Sleep(10);
@@ -171,10 +182,11 @@ HRESULT SaverApp::frameStep() {
   const float elapsed = frameElapsedMs(frameClock.lastFrameTime, now);
   frameClock.lastFrameTime = now;
 
-  // A lost device skips the frame; one that can be reset is restored, and the clock restarts so
-  // the time spent lost never reaches the scene as one step.
-  const HRESULT state = checkDevice(graphics.device, graphics.presentParameters,
-                                    graphics.deviceList.log, [this] {
+  // A lost device skips the frame; one that can be reset is restored (its objects are made
+  // again only once a reset worked), and the clock restarts so the time spent lost never
+  // reaches the scene as one step.
+  const HRESULT state = checkDevice(graphics.device, graphics.presentParameters, graphics.restore,
+                                    now, graphics.deviceList.log, [this] {
     initDeviceObjects(graphics.device);
     frameClock.lastFrameTime = timeGetTime();
   });

@@ -11,6 +11,7 @@
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "gfx/device_list.h"
+#include "gfx/device_restore.h"
 #include "gfx/screen_overlay.h"
 #include "platform/win32/windows.h"
 #include "shell/run_log.h"
@@ -112,6 +113,7 @@ class SaverApp {
     DeviceList deviceList;
     IDirect3DDevice8* device = nullptr;
     D3DPRESENT_PARAMETERS presentParameters = {};   // kept for the run: a reset uses them again
+    DeviceRestore restore;   // the pace of resets after a loss
     TextureManager textures;
     BufferPool buffers;
     ScreenOverlay overlay;   // screen quad, glyph slots, colour and layout of clock and counter

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/default_frame.h"
+#include "gfx/device_error.h"
 #include "gfx/device_restore.h"
 #include "gfx/device_setup.h"
 #include "gfx/gamma_ramp.h"
@@ -140,7 +141,8 @@ TEST(CreateDevice, RefusedModeFallsBackToSafeModeThatLaterResetsKeep) {
 
   // A reset after a loss asks for the safe-mode back buffer again.
   s.device.cooperativeLevels = {D3DERR_DEVICENOTRESET};
-  checkDevice(s.created, s.parameters, s.list.log, nullptr);
+  DeviceRestore restore;
+  checkDevice(s.created, s.parameters, restore, 0, s.list.log, nullptr);
   ASSERT_EQ(s.device.resets, 1);
   EXPECT_EQ(s.device.lastReset.BackBufferWidth, 640u);
   EXPECT_EQ(s.device.lastReset.BackBufferFormat, D3DFMT_R5G6B5);
@@ -220,21 +222,59 @@ TEST(CheckDevice, LostSkipsNotResetRestoresOtherFailuresPassThrough) {
     log.emplace_back("<after reset>");
   };
 
+  DeviceRestore restore;
   device.cooperativeLevels = {D3D_OK, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, E_FAIL};
-  EXPECT_EQ(checkDevice(&device, parameters, line, afterReset), D3D_OK);
-  EXPECT_EQ(checkDevice(&device, parameters, line, afterReset), D3DERR_DEVICELOST);
+  EXPECT_EQ(checkDevice(&device, parameters, restore, 0, line, afterReset), D3D_OK);
+  EXPECT_EQ(checkDevice(&device, parameters, restore, 0, line, afterReset), D3DERR_DEVICELOST);
   EXPECT_EQ(device.resets, 0);
   EXPECT_TRUE(log.empty());
 
-  EXPECT_EQ(checkDevice(&device, parameters, line, afterReset), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(checkDevice(&device, parameters, restore, 0, line, afterReset), D3DERR_DEVICENOTRESET);
   EXPECT_EQ(device.resets, 1);
   EXPECT_EQ(device.lastReset.BackBufferWidth, 1024u);
   EXPECT_EQ(log, (std::vector<std::string>{"Device was lost.", "Try to restore.", "<after reset>",
                                            "Restore state to complete.", ""}));
 
-  EXPECT_EQ(checkDevice(&device, parameters, line, afterReset), E_FAIL);
+  EXPECT_EQ(checkDevice(&device, parameters, restore, 0, line, afterReset), E_FAIL);
   EXPECT_EQ(device.resets, 1);
   EXPECT_EQ(reinitialised, 1);
+}
+
+// A refused reset waits for the delay, measured on the wrapping clock; a reset that finds the
+// device lost again waits too but is no refusal; the restore gives up after the last refusal
+// allowed, with one line for it.
+TEST(CheckDevice, RefusedResetsWaitForTheDelayAcrossTheClockWrapAndGiveUpAtTheLimit) {
+  FakeDevice device;
+  device.standing = D3DERR_DEVICENOTRESET;
+  device.resetResults = {D3DERR_OUTOFVIDEOMEMORY, D3DERR_DEVICELOST, E_FAIL};
+  D3DPRESENT_PARAMETERS parameters{};
+  DeviceRestore restore;
+  restore.retryDelayMs = 500;
+  restore.maxRefusals = 2;
+  std::vector<std::string> log;
+  auto line = [&](const char* text) { log.emplace_back(text); };
+  int reinitialised = 0;
+  auto afterReset = [&] { ++reinitialised; };
+
+  struct Turn {
+    DWORD now;
+    HRESULT result;
+    int resets;
+  } turns[] = {
+      {0xFFFFFF00u, D3DERR_DEVICENOTRESET, 1},   // refused: 1 of 2
+      {0x000000F3u, D3DERR_DEVICENOTRESET, 1},   // 499 ms later, across the wrap: waits
+      {0x000000F4u, D3DERR_DEVICELOST, 2},       // 500 ms: lost again, no refusal
+      {0x000002E7u, D3DERR_DEVICENOTRESET, 2},
+      {0x000002E8u, deviceErrorResetFailed, 3},  // refused: 2 of 2
+  };
+  for (const Turn& t : turns) {
+    EXPECT_EQ(checkDevice(&device, parameters, restore, t.now, line, afterReset), t.result) << t.now;
+    EXPECT_EQ(device.resets, t.resets) << t.now;
+  }
+  EXPECT_EQ(reinitialised, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"Device was lost.", "Try to restore.",
+                                           "Reset refused (0x8876017C); trying again every 500 ms.",
+                                           "Could not reset the Direct3D device."}));
 }
 
 TEST(DefaultFrame, ClearsBluePresentsAndSetsTheStandingState) {

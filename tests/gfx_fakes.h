@@ -14,7 +14,9 @@
 // Records what the device layer asks of a device; TestCooperativeLevel answers from a script.
 struct FakeDevice : IDirect3DDevice8 {
   ULONG references = 1;
-  std::deque<HRESULT> cooperativeLevels;   // answered in order; D3D_OK once empty
+  std::deque<HRESULT> cooperativeLevels;   // answered in order; `standing` once empty
+  HRESULT standing = D3D_OK;               // a reset that works makes it D3D_OK
+  std::deque<HRESULT> resetResults;        // Reset answers in order; D3D_OK once empty
   int resets = 0;
   D3DPRESENT_PARAMETERS lastReset{};
   std::function<void()> onReset;           // runs inside Reset (a slow driver, say)
@@ -33,7 +35,7 @@ struct FakeDevice : IDirect3DDevice8 {
   ULONG AddRef() override { return ++references; }
   ULONG Release() override { return --references; }
   HRESULT TestCooperativeLevel() override {
-    if (cooperativeLevels.empty()) return D3D_OK;
+    if (cooperativeLevels.empty()) return standing;
     const HRESULT r = cooperativeLevels.front();
     cooperativeLevels.pop_front();
     return r;
@@ -44,7 +46,13 @@ struct FakeDevice : IDirect3DDevice8 {
     lastReset = *p;
     events.push_back("reset");
     if (onReset) onReset();
-    return D3D_OK;
+    HRESULT result = D3D_OK;
+    if (!resetResults.empty()) {
+      result = resetResults.front();
+      resetResults.pop_front();
+    }
+    if (result == D3D_OK) standing = D3D_OK;
+    return result;
   }
   HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
     ++presents;

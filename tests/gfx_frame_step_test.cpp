@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/default_frame.h"
+#include "gfx/device_error.h"
 #include "gfx/gamma_ramp.h"
 #include "gfx_fakes.h"
 #include "platform/runtime.h"
@@ -101,6 +102,70 @@ TEST_F(FrameStep, TenSecondsLostAreSkippedThenRestoredWithoutATimeJump) {
   EXPECT_EQ(app.elapsed.back(), 100.0f);
   EXPECT_EQ(device.presents, 2);
   EXPECT_EQ(device.clearColour, defaultClearColour);
+}
+
+// A reset refused four times, then accepted: attempts at the restore's pace (not every turn),
+// nothing drawn and nothing made until the reset works, the device objects made exactly once,
+// one line for all the refusals, and the clock restarted.
+TEST_F(FrameStep, RefusedResetsAreRetriedAtAPaceAndObjectsAreMadeOnceAfterTheOneThatWorks) {
+  ASSERT_EQ(turn(), D3D_OK);
+  device.standing = D3DERR_DEVICENOTRESET;
+  device.resetResults = {D3DERR_OUTOFVIDEOMEMORY, D3DERR_OUTOFVIDEOMEMORY, D3DERR_DEVICELOST,
+                         D3DERR_OUTOFVIDEOMEMORY, D3D_OK};
+  device.events.clear();
+  const DWORD delay = app.graphics.restore.retryDelayMs;
+  ASSERT_EQ(delay % 100, 0u);
+  const int turnsPerAttempt = static_cast<int>(delay / 100);
+
+  int turns = 0;
+  while (device.standing != D3D_OK && turns < 1000) {
+    const HRESULT result = turn();
+    EXPECT_TRUE(result == D3DERR_DEVICENOTRESET || result == D3DERR_DEVICELOST) << turns;
+    ++turns;
+  }
+  EXPECT_EQ(device.resets, 5);
+  EXPECT_EQ(turns, 4 * turnsPerAttempt + 1);   // the first attempt at once, then one per delay
+  // Nothing drawn meanwhile.
+  EXPECT_EQ(std::vector<std::string>(device.events.begin(), device.events.end()),
+            std::vector<std::string>(5, "reset"));
+  EXPECT_EQ(app.initialisations, 1);
+  EXPECT_EQ(app.elapsed.size(), 1u);
+  EXPECT_EQ(log, (std::vector<std::string>{"Device was lost.", "Try to restore.",
+                                           "Reset refused (0x8876017C); trying again every 500 ms.",
+                                           "Restore state to complete.", ""}));
+
+  ASSERT_EQ(turn(), D3D_OK);
+  EXPECT_EQ(app.elapsed.back(), 100.0f);
+  EXPECT_EQ(device.presents, 2);
+  EXPECT_EQ(app.initialisations, 1);
+
+  // A later loss starts afresh: its own opening lines, its reset at once.
+  log.clear();
+  device.cooperativeLevels = {D3DERR_DEVICENOTRESET};
+  EXPECT_EQ(turn(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(device.resets, 6);
+  EXPECT_EQ(app.initialisations, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"Device was lost.", "Try to restore.",
+                                           "Restore state to complete.", ""}));
+}
+
+// A reset that is always refused ends in the device layer's error after the last refusal
+// allowed, with a bounded log and nothing made or drawn.
+TEST_F(FrameStep, ResetsRefusedToTheLimitReportTheFailure) {
+  device.standing = D3DERR_DEVICENOTRESET;
+  device.resetResults.assign(1000, E_FAIL);
+  HRESULT result = D3D_OK;
+  int turns = 0;
+  while (result != deviceErrorResetFailed && turns < 10000) {
+    result = turn();
+    ++turns;
+  }
+  ASSERT_EQ(result, deviceErrorResetFailed);
+  EXPECT_EQ(device.resets, app.graphics.restore.maxRefusals);
+  EXPECT_EQ(app.initialisations, 0);
+  EXPECT_EQ(device.presents, 0);
+  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(log.back(), "Could not reset the Direct3D device.");
 }
 
 TEST(FrameClock, ElapsedIsTheWrappedDifferenceCappedAndNeverNegative) {
