@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "archive/archive_lookup.h"
-#include "assets/byte_reader.h"
+#include "archive/byte_reader.h"
 #include "camera/math_helpers.h"
 
 // The file data a mesh needs only while its buffers are built.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/byte_reader.h"
+#include "archive/byte_reader.h"
 #include "assets/model.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive/archive_lookup.h"
-#include "assets/byte_reader.h"
+#include "archive/byte_reader.h"
 #include "camera/math_helpers.h"
 
 namespace {

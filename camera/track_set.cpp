@@ -6,43 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/byte_reader.h"
 #include "camera/math_helpers.h"
 
 namespace {
-
-// All-or-nothing little-endian reads from a buffer of known length.
-struct ByteReader {
-  const uint8_t* bytes;
-  uint32_t length;
-  uint32_t cursor = 0;
-
-  bool take(void* out, uint32_t n) {
-    if (length - cursor < n) return false;
-    std::memcpy(out, bytes + cursor, n);
-    cursor += n;
-    return true;
-  }
-  bool u8(uint8_t& v) { return take(&v, 1); }
-  bool u16(uint16_t& v) {
-    uint8_t b[2];
-    if (!take(b, 2)) return false;
-    v = uint16_t(b[0] | b[1] << 8);
-    return true;
-  }
-  bool u32(uint32_t& v) {
-    uint8_t b[4];
-    if (!take(b, 4)) return false;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-  }
-  bool f32(float& v) {
-    uint32_t u;
-    if (!u32(u)) return false;
-    std::memcpy(&v, &u, 4);
-    return true;
-  }
-  bool vec3(D3DXVECTOR3& v) { return f32(v.x) && f32(v.y) && f32(v.z); }
-};
 
 bool readKey(ByteReader& in, TrackKey& key) {
   uint8_t hasLookAt = 0;

@@ -2,25 +2,23 @@
 #include "landscape/grass_file.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "archive/byte_reader.h"
 #include "platform/little_endian.h"
 
 const char* parseGrassFile(const uint8_t* bytes, size_t size, std::vector<GrassPatch>& out) {
   out.clear();
-  if (!bytes || size < 4) return "the file is shorter than its patch count";
+  ByteReader in = ByteReader::over(bytes, size);
   int32_t count = 0;
-  std::memcpy(&count, bytes, 4);
+  if (!in.i32(count)) return "the file is shorter than its patch count";
   if (count < 0 || count > grassPatchCapacity) return "the patch count is outside 0 … 150";
-  if ((size - 4) / 16 < size_t(count)) return "the file is shorter than its patches";
+  if (in.left() / 16 < uint32_t(count)) return "the file is shorter than its patches";
   out.resize(size_t(count));
-  const uint8_t* at = bytes + 4;
   for (GrassPatch& p : out) {
-    std::memcpy(&p.x, at, 4);
-    std::memcpy(&p.y, at + 4, 4);
-    std::memcpy(&p.z, at + 8, 4);
-    std::memcpy(&p.tuftCount, at + 12, 4);
-    at += 16;
+    in.f32(p.x);   // fits: checked above
+    in.f32(p.y);
+    in.f32(p.z);
+    in.i32(p.tuftCount);
     if (!(std::fabs(p.x) <= grassMaxCoordinate && std::fabs(p.y) <= grassMaxCoordinate &&
           std::fabs(p.z) <= grassMaxCoordinate)) {
       out.clear();

@@ -4,52 +4,29 @@
 #include <cmath>
 #include <cstring>
 
+#include "archive/byte_reader.h"
 #include "platform/little_endian.h"
 
 namespace {
 
-// A little-endian cursor that refuses to read past the end.
-struct Reader {
-  const uint8_t* bytes;
-  size_t size;
-  size_t at = 0;
-
-  bool raw(void* out, size_t n) {
-    if (size - at < n) return false;
-    std::memcpy(out, bytes + at, n);
-    at += n;
-    return true;
-  }
-  // A zero-terminated name of fewer than `capacity` characters, copied with its zero.
-  bool name(char* out, size_t capacity) {
-    const void* end = std::memchr(bytes + at, 0, size - at);
-    if (!end) return false;
-    const size_t length = size_t(static_cast<const uint8_t*>(end) - (bytes + at));
-    if (length >= capacity) return false;
-    std::memcpy(out, bytes + at, length + 1);
-    at += length + 1;
-    return true;
-  }
-};
-
 bool inRange(float v) { return std::fabs(v) <= riverMaxCoordinate; }   // false for NaN
 
-const char* parsePath(Reader& in, RiverPathData& path) {
-  uint16_t count[2];
-  if (!in.raw(count, 4)) return "the file ends before a path's point count";
-  path.pointCount = count[0];
-  path.spare = count[1];
+const char* parsePath(ByteReader& in, RiverPathData& path) {
+  if (!in.u16(path.pointCount) || !in.u16(path.spare)) return "the file ends before a path's point count";
   if (path.pointCount > riverPointCapacity) return "a path has more than 150 points";
   if (!in.name(path.texture, riverNameSize)) return "a texture name is unterminated or 128 characters or longer";
   if (std::strlen(riverTextureFolder) + std::strlen(path.texture) >= riverTexturePathSize)
     return "a texture name is too long for its archive path";
-  if (!in.raw(&path.textureLength, 4) || !in.raw(&path.closedField, 4)) return "the file ends inside a path header";
+  if (!in.f32(path.textureLength) || !in.i32(path.closedField)) return "the file ends inside a path header";
   if (!(path.textureLength > 0.0f && path.textureLength <= riverMaxCoordinate))
     return "a texture length is not a positive number up to a million";
-  if ((in.size - in.at) / 16 < path.pointCount) return "the file is shorter than a path's points";
+  if (in.left() / 16 < path.pointCount) return "the file is shorter than a path's points";
   for (uint16_t i = 0; i < path.pointCount; ++i) {
     RiverPoint& p = path.points[i];
-    in.raw(&p, 16);
+    in.f32(p.x);   // fits: checked above
+    in.f32(p.y);
+    in.f32(p.z);
+    in.f32(p.width);
     if (!inRange(p.x) || !inRange(p.y) || !inRange(p.z) || !inRange(p.width))
       return "a control point is not a number up to a million";
   }
@@ -60,10 +37,9 @@ const char* parsePath(Reader& in, RiverPathData& path) {
 
 const char* parseRiverFile(const uint8_t* bytes, size_t size, std::vector<RiverPathData>& out) {
   out.clear();
-  static const uint8_t none = 0;
-  Reader in{bytes ? bytes : &none, bytes ? size : 0};
+  ByteReader in = ByteReader::over(bytes, size);
   int32_t pathCount = 0;
-  if (!in.raw(&pathCount, 4)) return "the file is shorter than its path count";
+  if (!in.i32(pathCount)) return "the file is shorter than its path count";
   if (pathCount < 0 || pathCount > riverPathCapacity) return "the path count is outside 0 … 25";
   out.resize(size_t(pathCount));
   for (RiverPathData& path : out)

@@ -3,25 +3,22 @@
 
 #include <cstring>
 
+#include "archive/byte_reader.h"
+
 namespace {
 
-const char* parse(const uint8_t* bytes, size_t size, std::vector<SkyPaths>& out) {
+const char* parse(ByteReader& in, std::vector<SkyPaths>& out) {
   int32_t setCount = 0;
-  if (size < 4) return "the file is shorter than its set count";
-  std::memcpy(&setCount, bytes, 4);
-  size_t at = 4;
+  if (!in.i32(setCount)) return "the file is shorter than its set count";
   // Every path takes at least its zero byte, so a set at least six bytes.
-  if (setCount < 0 || size_t(setCount) > (size - at) / skyFaceCount) return "the set count does not fit the file";
+  if (setCount < 0 || uint32_t(setCount) > in.left() / skyFaceCount) return "the set count does not fit the file";
   out.resize(size_t(setCount));
   for (SkyPaths& set : out)
-    for (char* path : set.face) {
-      const void* end = std::memchr(bytes + at, 0, size - at);
-      if (!end) return "a path is unterminated";
-      const size_t length = size_t(static_cast<const uint8_t*>(end) - (bytes + at));
-      if (length >= skyPathSize) return "a path is 128 characters or longer";
-      std::memcpy(path, bytes + at, length + 1);
-      at += length + 1;
-    }
+    for (char* path : set.face)
+      if (!in.name(path, skyPathSize)) {
+        const bool terminated = in.left() && std::memchr(in.bytes + in.cursor, 0, in.left());
+        return terminated ? "a path is 128 characters or longer" : "a path is unterminated";
+      }
   return nullptr;
 }
 
@@ -29,8 +26,8 @@ const char* parse(const uint8_t* bytes, size_t size, std::vector<SkyPaths>& out)
 
 const char* parseSkyBoxFile(const uint8_t* bytes, size_t size, std::vector<SkyPaths>& out) {
   out.clear();
-  if (!bytes) size = 0;
-  const char* error = parse(bytes, size, out);
+  ByteReader in = ByteReader::over(bytes, size);
+  const char* error = parse(in, out);
   if (error) out.clear();
   return error;
 }
