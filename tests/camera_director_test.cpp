@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,24 +14,8 @@
 #include "camera/creature_track.h"
 #include "camera/math_helpers.h"
 #include "camera/random_numbers.h"
+#include "tests/counting_allocator.h"
 #include "tests/camera_test_support.h"
-
-// Every allocation of this test program is counted, so a test can assert that a stretch of code
-// made none.
-namespace {
-long allocations = 0;
-}
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC does not see that every new above takes its memory from malloc.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -341,10 +324,10 @@ TEST_F(DirectorTest, FramesAllocateNothing) {
   director.beginFirstShot();
   scene.events.reserve(10000);   // the fake's own records must not count
   scene.endedShots.reserve(10000);
-  long before = allocations;
+  long before = allocationCount();
   ASSERT_GT(before, 0) << "the counter sees this program's allocations";
   for (int i = 0; i < 3000; ++i) frame(0.16f + 0.5f * float(i % 3));
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
   EXPECT_GT(scene.endedShots.size(), 3u) << "shots changed (and lists were rebuilt) meanwhile";
 }
 

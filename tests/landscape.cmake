@@ -10,7 +10,7 @@ tarnwick_add_test(landscape_shadow_map_tests
   SOURCES landscape_shadow_map_test.cpp
   LIBS tw_landscape tw_tools)
 tarnwick_add_test(landscape_frame_tests
-  SOURCES landscape_frame_test.cpp
+  SOURCES landscape_frame_test.cpp counting_allocator.cpp
   LIBS tw_landscape tw_tools)
 # The ground and its shadow drawn on the real OpenGL device of the offscreen driver.
 tarnwick_add_test(landscape_device_tests

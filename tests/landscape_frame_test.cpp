@@ -4,32 +4,15 @@
 
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "landscape/sky_box.h"
 #include "landscape/terrain.h"
 #include "landscape/terrain_shadow_map.h"
+#include "tests/counting_allocator.h"
 #include "tests/landscape_test_support.h"
 #include "tests/recording_device.h"
-
-// Every allocation of this test program is counted, so a test can assert that a stretch of code
-// made none.
-namespace {
-long allocations = 0;
-}
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC does not see that every new above takes its memory from malloc.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace landscape_test;
 
@@ -90,14 +73,14 @@ TEST(LandscapeFrameTest, DrawingAFrameAllocatesNothing) {
   for (FrustumPlane& p : planes) p = {0, 0, 0, 1};
 
   device.quiet = true;
-  const long before = allocations;
+  const long before = allocationCount();
   ASSERT_GT(before, 0) << "the counter sees this program's allocations";
   for (int frame = 0; frame < 3; ++frame) {
     sky.draw(&device, 0, *textures, *buffers);
     terrain.draw(&device, *textures);
     shadow.draw(&device, *textures, *buffers, planes);
   }
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(allocationCount(), before);
   device.quiet = false;
   EXPECT_GE(device.draws, 3 * (6 + 2 + 1));
 
