@@ -15,16 +15,6 @@ namespace {
 
 using namespace models_test;
 
-// The frustum of an eye at the origin looking along +z, 90° each way, near 1, far 1000.
-void lookAlongZ() {
-  D3DXMATRIX projection{};
-  projection._11 = projection._22 = 1.0f;
-  projection._33 = 1000.0f / 999.0f;
-  projection._34 = 1.0f;
-  projection._43 = -1000.0f / 999.0f;
-  frustumFromMatrix(projection, frustumPlanes);
-}
-
 struct DrawingTest : ::testing::Test {
   RecordingDevice device;
   RecordingDirect3D d3d{&device};

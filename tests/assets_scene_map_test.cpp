@@ -28,15 +28,6 @@ std::vector<uint8_t> treeEmd() {
   return emdOf({mesh}, {material("bark.bmp")}, {{"trunk", -1}});
 }
 
-void lookAlongZ() {
-  D3DXMATRIX projection{};
-  projection._11 = projection._22 = 1.0f;
-  projection._33 = 1000.0f / 999.0f;
-  projection._34 = 1.0f;
-  projection._43 = -1000.0f / 999.0f;
-  frustumFromMatrix(projection, frustumPlanes);
-}
-
 struct SceneMapTest : ::testing::Test {
   RecordingDevice device;
   RecordingDirect3D d3d{&device};

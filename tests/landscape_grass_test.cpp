@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,14 +31,6 @@ Bytes egr(const std::vector<GrassPatch>& patches, int32_t countField = -1) {
   return b;
 }
 
-Bytes shaderText() {
-  std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/media/shaders/grass.vsh", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string t = s.str();
-  return Bytes(t.begin(), t.end());
-}
-
 std::vector<GrassVertex> grassVertices(IDirect3DVertexBuffer8* buffer) {
   const auto* b = static_cast<RecordingVertexBuffer*>(buffer);
   std::vector<GrassVertex> v(b->bytes.size() / sizeof(GrassVertex));
@@ -59,7 +49,7 @@ struct GrassTest : ::testing::Test {
   TextureManager textures;
   Terrain terrain;
   Grass grass;
-  PictureArchive archive = PictureArchive::of({{"shaders\\grass.vsh", shaderText()}});
+  PictureArchive archive = PictureArchive::of({{"shaders\\grass.vsh", shaderText("grass.vsh")}});
 
   void SetUp() override {
     textures.init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,21 +50,13 @@ ErdPath straight(float startWidth = 5, float endWidth = 5) {
   return {{{0, 0, 0, startWidth}, {10.0f / 3, 0, 0, 99}, {20.0f / 3, 0, 0, 99}, {10, 0, 0, endWidth}}};
 }
 
-Bytes shaderText() {
-  std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/media/shaders/River.vsh", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string t = s.str();
-  return Bytes(t.begin(), t.end());
-}
-
 struct RiverTest : ::testing::Test {
   RecordingDevice device;
   RecordingDirect3D d3d{&device};
   TextureManager textures;
   BufferPool buffers;
   River river;
-  PictureArchive archive = PictureArchive::of({{"shaders\\River.vsh", shaderText()}, {"Texture\\water.tga", tinyTga()}});
+  PictureArchive archive = PictureArchive::of({{"shaders\\River.vsh", shaderText("River.vsh")}, {"Texture\\water.tga", tinyTga()}});
 
   void SetUp() override {
     textures.init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);

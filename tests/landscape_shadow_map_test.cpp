@@ -29,23 +29,10 @@ struct Planes {
   }
 };
 
-struct ShadowMapTest : ::testing::Test {
-  RecordingDevice device;
-  RecordingDirect3D d3d{&device};
-  std::unique_ptr<BufferPool> buffers = std::make_unique<BufferPool>();
-  std::unique_ptr<TextureManager> textures = std::make_unique<TextureManager>();
+struct ShadowMapTest : PoolFixture<RecordingDevice> {
   Terrain terrain;
   TerrainShadowMap shadow;
 
-  void SetUp() override {
-    buffers->init(&device, nullptr);
-    textures->init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);
-  }
-  void TearDown() override {
-    textures->releaseAll();
-    for (int32_t i = 0; i < buffers->vertexBufferCount(); ++i)
-      if (buffers->vertexRecord(i).buffer) buffers->vertexRecord(i).buffer->Release();
-  }
   void build(const Eld& eld) {
     const Bytes bytes = eld.bytes();
     ASSERT_TRUE(terrain.load(&device, bytes.data(), uint32_t(bytes.size())));

@@ -32,22 +32,9 @@ struct ViewKeepingDevice : RecordingDevice {
   }
 };
 
-struct SkyBoxTest : ::testing::Test {
-  ViewKeepingDevice device;
-  RecordingDirect3D d3d{&device};
-  std::unique_ptr<BufferPool> buffers = std::make_unique<BufferPool>();
-  std::unique_ptr<TextureManager> textures = std::make_unique<TextureManager>();
+struct SkyBoxTest : PoolFixture<ViewKeepingDevice> {
   SkyBox sky;
 
-  void SetUp() override {
-    buffers->init(&device, nullptr);
-    textures->init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);
-  }
-  void TearDown() override {
-    textures->releaseAll();
-    for (int32_t i = 0; i < buffers->vertexBufferCount(); ++i)
-      if (buffers->vertexRecord(i).buffer) buffers->vertexRecord(i).buffer->Release();
-  }
   bool read(const Bytes& b) { return sky.read(b.data(), uint32_t(b.size())); }
 };
 

@@ -1,16 +1,24 @@
 // landscape_test_support.h — small terrain (ELD) and sky box (ESB) files made in memory, a scene
-// archive of pictures, and reading triangle lists back from recording vertex buffers.
+// archive of pictures, shader texts, a recording device with its pool and texture table, and
+// reading triangle lists back from recording vertex buffers.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "archive/memory_file.h"
+#include "assets/buffer_pool.h"
+#include "assets/texture_manager.h"
 #include "assets/vertex_formats.h"
 #include "tests/recording_device.h"
 #include "tools/rar_archive_writer.h"
@@ -130,5 +138,31 @@ inline std::vector<LitVertex> verticesOf(IDirect3DVertexBuffer8* buffer) {
 }
 
 inline uint8_t alphaOf(const LitVertex& v) { return uint8_t(v.diffuse >> 24); }
+
+// The text of a vertex shader of the source tree (media/shaders/`name`).
+inline Bytes shaderText(const std::string& name) {
+  std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/media/shaders/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A recording device of type `Device` with a buffer pool and a texture table on it; what the
+// device made is released at the end.
+template <class Device>
+struct PoolFixture : ::testing::Test {
+  Device device;
+  RecordingDirect3D d3d{&device};
+  std::unique_ptr<BufferPool> buffers = std::make_unique<BufferPool>();
+  std::unique_ptr<TextureManager> textures = std::make_unique<TextureManager>();
+
+  void SetUp() override {
+    buffers->init(&device, nullptr);
+    textures->init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);
+  }
+  void TearDown() override {
+    textures->releaseAll();
+    for (int32_t i = 0; i < buffers->vertexBufferCount(); ++i)
+      if (buffers->vertexRecord(i).buffer) buffers->vertexRecord(i).buffer->Release();
+  }
+};
 
 }  // namespace landscape_test

@@ -2,40 +2,29 @@
 // temporary file appears only when sound is on, and no run leaves one behind however it ends
 // (its frame limit, SIGTERM, SIGKILL).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <thread>
-#include <vector>
+
+#include "tests/saver_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace saver_process;
 
-const std::string saverBinary = std::string(TARNWICK_BINARY_DIR) + "/tarnwick3d";
-
-class SoundRun : public ::testing::Test {
+class SoundRun : public SaverRun {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw-sound-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    for (const char* sub : {"config/tarnwick3d", "runtime", "tmp", "cwd"}) fs::create_directories(dir_ / sub);
+    SaverRun::SetUp();
+    for (const char* sub : {"config/tarnwick3d", "tmp"}) fs::create_directories(dir_ / sub);
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch_, 0);
     ASSERT_GE(inotify_add_watch(watch_, (dir_ / "tmp").c_str(), IN_CREATE | IN_DELETE), 0);
   }
   void TearDown() override {
-    close(watch_);
-    fs::remove_all(dir_);
+    if (watch_ >= 0) close(watch_);
+    SaverRun::TearDown();
   }
 
   void storeSoundSettings(bool music, bool effects) {
@@ -46,38 +35,22 @@ class SoundRun : public ::testing::Test {
         << "\"SFX\"=dword:0000000" << (effects ? 2 : 1) << "\n";
   }
 
-  // Starts the saver; `recording` names a file for SDL's disk driver (dummy output otherwise).
+  // Starts the saver with its temporary files in dir_/tmp; `recording` names a file for SDL's
+  // disk driver (dummy output otherwise).
   pid_t start(const std::vector<std::string>& args, const fs::path& recording = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir((dir_ / "cwd").c_str()) != 0) _exit(126);
-      if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(126);
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", recording.empty() ? "dummy" : "disk", 1);
-      if (!recording.empty()) setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(saverBinary.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(saverBinary.c_str(), argv.data());
-      _exit(127);
+    EnvChanges env{{"TMPDIR", (dir_ / "tmp").string()}};
+    if (!recording.empty()) {
+      env.push_back({"SDL_AUDIODRIVER", "disk"});
+      env.push_back({"SDL_DISKAUDIOFILE", recording.string()});
     }
-    return pid;
+    return SaverRun::start(args, dir_ / "cwd", env);
   }
 
-  static int waitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    int status = 0;
-    while (Clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+  // The exit code; -1, with the process killed, when it ran past `limit`.
+  static int finish(pid_t pid, std::chrono::seconds limit) {
+    const int code = waitFor(pid, limit);
+    if (code == -1) stop(pid);
+    return code;
   }
 
   // Names created and deleted in the temporary directory so far.
@@ -107,14 +80,13 @@ class SoundRun : public ::testing::Test {
 
   size_t leftInTmp() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_ / "tmp"), {})); }
 
-  fs::path dir_;
   int watch_ = -1;
   std::vector<std::string> created_, deleted_;
 };
 
 TEST_F(SoundRun, WithMusicAndEffectsOffNoTemporaryFileEverAppears) {
   storeSoundSettings(false, false);
-  EXPECT_EQ(waitFor(start({"/s", "--frames", "20"}), std::chrono::seconds(60)), 0);
+  EXPECT_EQ(finish(start({"/s", "--frames", "20"}), std::chrono::seconds(60)), 0);
   collectEvents();
   EXPECT_TRUE(created_.empty()) << created_.front();
   EXPECT_EQ(leftInTmp(), 0u);
@@ -133,7 +105,7 @@ TEST_F(SoundRun, EachWayOfEndingLeavesNoFile) {
     const pid_t pid = c.signal ? start({"/s"}) : start({"/s", "--frames", "40"});
     ASSERT_TRUE(waitForLibrary(std::chrono::seconds(60)));
     if (c.signal) kill(pid, c.signal);
-    const int code = waitFor(pid, std::chrono::seconds(60));
+    const int code = finish(pid, std::chrono::seconds(60));
     EXPECT_EQ(code, c.signal == SIGKILL ? 128 + SIGKILL : 0);
     collectEvents();
     ASSERT_EQ(created_.size(), 1u);
@@ -148,7 +120,7 @@ TEST_F(SoundRun, EachWayOfEndingLeavesNoFile) {
 TEST_F(SoundRun, ARunPlaysWithoutClippingOrGaps) {
   const fs::path recording = dir_ / "out.raw";
   // 100 frames of 100 ms, paced: ten seconds of real time whatever a frame costs.
-  EXPECT_EQ(waitFor(start({"/s", "--frames", "100", "--fixed-step", "100", "--paced", "--seed", "7"}, recording),
+  EXPECT_EQ(finish(start({"/s", "--frames", "100", "--fixed-step", "100", "--paced", "--seed", "7"}, recording),
                     std::chrono::seconds(120)), 0);
   std::vector<float> samples(fs::file_size(recording) / sizeof(float));
   std::ifstream(recording, std::ios::binary)

@@ -1,15 +1,15 @@
 // win32_x11_test.cpp — windows inside foreign X11 windows (the "/p HANDLE" preview and an
 // XScreenSaver host window), against a real X server: a private Xvfb started by the test.
-#include <gtest/gtest.h>   // before Xlib, whose None and Bool macros clash with it
+// gtest and the test helpers before Xlib, whose None and Bool macros clash with them.
+#include <gtest/gtest.h>
+
+#include "tests/saver_process.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/runtime.h"
@@ -29,44 +29,18 @@ LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWin
 class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);   // never outlive a crashed test
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number and a newline when it is ready; read up to the newline
-    // (closing the pipe earlier makes its second write fail and the server exit).
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    std::string display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
+    server_ = std::make_unique<saver_process::Xvfb>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server_->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     char dir[] = "/tmp/tw-x11-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     setenv("XDG_RUNTIME_DIR", dir, 1);
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  void TearDown() override { server_.reset(); }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<saver_process::Xvfb> server_;
 };
 ::testing::Environment* const gServer = ::testing::AddGlobalTestEnvironment(new XServer);
 
