@@ -140,10 +140,16 @@ void BufferPool::fillScreenQuad(int32_t number, float x, float y, float w, float
   if (record.fvf != screenVertexFormat || record.byteCount < 4 * sizeof(ScreenVertex)) return;
   auto* v = static_cast<ScreenVertex*>(lockVertices(number));
   if (!v) return;
-  const float left = float(viewport_.X) + float(viewport_.Width) * x;
-  const float right = float(viewport_.X) + float(viewport_.Width) * (x + w);
-  const float top = float(viewport_.Y) + float(viewport_.Height) * y;
-  const float bottom = float(viewport_.Y) + float(viewport_.Height) * (y + h);
+  writeScreenQuad(v, viewport_, x, y, w, h, colour, uLeft, vTop, uRight, vBottom);
+  unlockVertices(number);
+}
+
+void writeScreenQuad(ScreenVertex* v, const D3DVIEWPORT8& viewport, float x, float y, float w, float h,
+                     D3DCOLOR colour, float uLeft, float vTop, float uRight, float vBottom) {
+  const float left = float(viewport.X) + float(viewport.Width) * x;
+  const float right = float(viewport.X) + float(viewport.Width) * (x + w);
+  const float top = float(viewport.Y) + float(viewport.Height) * y;
+  const float bottom = float(viewport.Y) + float(viewport.Height) * (y + h);
   const struct {
     float x, y, u, v;
   } corners[4] = {{left, bottom, uLeft, vBottom},
@@ -157,7 +163,6 @@ void BufferPool::fillScreenQuad(int32_t number, float x, float y, float w, float
     v[i].u = corners[i].u;
     v[i].v = corners[i].v;
   }
-  unlockVertices(number);
 }
 
 void fillFloat4(float* record, float x, float y, float z, float w) {

@@ -84,5 +84,12 @@ class BufferPool {
   D3DVIEWPORT8 viewport_{};
 };
 
+// Writes x, y, colour, u and v of the four vertices at `v` (z and rhw are left alone) as a
+// strip bottom-left, top-left, bottom-right, top-right. x, y, w, h are fractions of `viewport`,
+// y downwards; (uLeft, vTop) is the top-left corner's texture coordinate and (uRight, vBottom)
+// the bottom-right's.
+void writeScreenQuad(ScreenVertex* v, const D3DVIEWPORT8& viewport, float x, float y, float w, float h,
+                     D3DCOLOR colour, float uLeft, float vTop, float uRight, float vBottom);
+
 // Fills one four-float record (a vertex-shader constant register) with x, y, z, w.
 void fillFloat4(float* record, float x, float y, float z, float w);

@@ -1,6 +1,7 @@
 // viewport_quad.cpp — the corners of a full-viewport pass.
 #include "scene/viewport_quad.h"
 
+#include "assets/buffer_pool.h"
 #include "assets/vertex_formats.h"
 
 bool fillViewportQuad(const D3DVIEWPORT8& viewport, IDirect3DVertexBuffer8* buffer, float x, float y, float w,
@@ -8,22 +9,8 @@ bool fillViewportQuad(const D3DVIEWPORT8& viewport, IDirect3DVertexBuffer8* buff
   if (!buffer) return false;
   BYTE* bytes = nullptr;
   if (buffer->Lock(0, 4 * screenVertexStride, &bytes, 0) < 0 || !bytes) return false;
-  auto* v = reinterpret_cast<ScreenVertex*>(bytes);
-  const float left = float(viewport.X) + float(viewport.Width) * x;
-  const float right = float(viewport.X) + float(viewport.Width) * (x + w);
-  const float top = float(viewport.Y) + float(viewport.Height) * y;
-  const float bottom = float(viewport.Y) + float(viewport.Height) * (y + h);
-  const struct {
-    float x, y, u, v;
-  } corners[4] = {{left, bottom, uLeft, vBottom}, {left, top, uLeft, vTop}, {right, bottom, uRight, vBottom},
-                  {right, top, uRight, vTop}};
-  for (int i = 0; i < 4; ++i) {
-    v[i].x = corners[i].x;
-    v[i].y = corners[i].y;
-    v[i].diffuse = colour;
-    v[i].u = corners[i].u;
-    v[i].v = corners[i].v;
-  }
+  writeScreenQuad(reinterpret_cast<ScreenVertex*>(bytes), viewport, x, y, w, h, colour, uLeft, vTop, uRight,
+                  vBottom);
   buffer->Unlock();
   return true;
 }
