@@ -20,6 +20,7 @@
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "assets/vertex_formats.h"
+#include "platform/little_endian.h"
 #include "tests/recording_device.h"
 #include "tools/rar_archive_writer.h"
 
@@ -27,14 +28,8 @@ namespace landscape_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-inline void putFloat(Bytes& b, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  put32(b, v);
-}
+using ::put32;
+using ::putFloat;
 inline void putString(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
   b.push_back(0);
