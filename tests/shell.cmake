@@ -8,6 +8,9 @@ if(TARGET tarnwick3d)
   add_dependencies(shell_run_tests tarnwick3d)
   tarnwick_add_test(shell_robust_run_tests SOURCES shell_robust_run_test.cpp LIBS PkgConfig::X11)
   add_dependencies(shell_robust_run_tests tarnwick3d)
+  # As a host's hack on a private Xvfb, and settings for one run.
+  tarnwick_add_test(shell_host_run_tests SOURCES shell_host_run_test.cpp LIBS PkgConfig::X11)
+  add_dependencies(shell_host_run_tests tarnwick3d)
 endif()
 # The settings dialog through its real GTK windows on a virtual display: screenshots, a second
 # start, Escape, a click, a drag, keys, the wheel and OK (skipped without xvfb-run and xdotool).

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <epoxy/glx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,14 @@ void watchX11Connection(SDL_Window* window) {
   XSetIOErrorExitHandler(connection, keepRunningWithoutDisplay, nullptr);
 }
 
+unsigned long hostWindowId() {
+  const RuntimeOptions& options = runtimeOptions();
+  if (options.hostWindow) return options.hostWindow;
+  if (!options.hostIsRoot) return 0;
+  Display* d = display();
+  return d ? DefaultRootWindow(d) : 0;
+}
+
 bool foreignWindowSize(unsigned long id, int* width, int* height) {
   Display* d = display();
   XWindowAttributes attributes;
@@ -182,6 +191,14 @@ bool createForeignChild(Window& window, unsigned long parent, int x, int y, int 
     return false;
   }
   installTolerantHandler();
+  // The host's changes of size reach us, so our window follows them (pumpForeignEvents). Each
+  // client selects its own events on a window: the host's selection stays as it is.
+  withErrorsTrapped(d, [&] {
+    XWindowAttributes now;
+    if (XGetWindowAttributes(d, parent, &now))
+      XSelectInput(d, parent, now.your_event_mask | StructureNotifyMask);
+    return true;
+  });
   SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
   window.sdl = SDL_CreateWindowFrom(reinterpret_cast<void*>(child));
   if (!window.sdl) {
@@ -197,11 +214,34 @@ bool createForeignChild(Window& window, unsigned long parent, int x, int y, int 
   return true;
 }
 
+namespace {
+
+// A host window changed its size: our windows inside it take the new size (SDL then reports the
+// change of ours, which becomes WM_SIZE).
+void followHostSize(const XConfigureEvent& event) {
+  for (HWND h : allWindows()) {
+    Window* w = findWindow(h);
+    if (!w || !w->xWindow || w->foreignParent != event.window) continue;
+    if (w->clientWidth == event.width && w->clientHeight == event.height) continue;
+    withErrorsTrapped(gDisplay, [&] {
+      XResizeWindow(gDisplay, w->xWindow, static_cast<unsigned>(std::max(1, event.width)),
+                    static_cast<unsigned>(std::max(1, event.height)));
+      return true;
+    });
+  }
+}
+
+}  // namespace
+
 void pumpForeignEvents() {
   if (!gDisplay) return;
   while (XPending(gDisplay) > 0) {
     XEvent event;
     XNextEvent(gDisplay, &event);
+    if (event.type == ConfigureNotify) {
+      followHostSize(event.xconfigure);
+      continue;
+    }
     if (event.type != Expose && event.type != DestroyNotify) continue;
     ::Window id = event.type == Expose ? event.xexpose.window : event.xdestroywindow.window;
     for (HWND h : allWindows()) {
