@@ -2,13 +2,17 @@
 #   make run    — install what is needed, build, and run the screensaver
 #                 (with no display it renders headless and writes screenshots to captures/)
 #   make check  — install what is needed, build with sanitizers, run every test
+#   make install — build and install (PREFIX=/usr/local by default; DESTDIR is honoured)
+#   make package — build the Debian package (build/tarnwick3d_<version>_<arch>.deb)
 # and for CI:
 #   make check-release  — the same tests built by GCC with optimisation (Release, no fuzzers)
 #   make check-softpipe — the check build's tests again on Mesa's softpipe rasteriser
 JOBS ?= $(shell nproc)
 CAPTURE_DIR ?= captures
 
-.PHONY: run check check-release check-softpipe deps build build-check build-release fuzz bench clean
+PREFIX ?= /usr/local
+
+.PHONY: run check check-release check-softpipe deps build build-check build-release fuzz bench clean install package
 
 deps:
 	./scripts/install-deps
@@ -19,6 +23,13 @@ build: deps
 
 run: build
 	./scripts/run-saver build/tarnwick3d $(CAPTURE_DIR)
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+# The package installs under /usr whatever PREFIX is.
+package: build
+	cd build && cpack -G DEB
 
 build-check: deps
 	CC=clang CXX=clang++ cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -20,6 +20,13 @@ if(TARGET tarnwick3d)
             ${PROJECT_BINARY_DIR}/captures/dialog)
   set_tests_properties(shell_dialog_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
+# The install layout, the XScreenSaver settings file, XScreenSaver running the installed hack on a
+# virtual display, and the Debian package in a private dpkg root (skipped without the tools).
+if(TARGET tarnwick3d)
+  add_test(NAME shell_hack_install
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-hack-install ${PROJECT_BINARY_DIR})
+  set_tests_properties(shell_hack_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
 # The configuration dialog on the scripted view, with the executable's templates and pictures.
 if(TARGET tarnwick3d AND COMMAND tarnwick_add_media_resources)
   tarnwick_add_test(shell_dialog_tests SOURCES shell_dialog_test.cpp LIBS tw_shell)

@@ -77,6 +77,9 @@ TEST(EntryArguments, StoresOptionValues) {
   ASSERT_EQ(preview.action, Action::run) << preview.error;
   EXPECT_EQ(preview.options.hostWindow, 4242u);
   EXPECT_EQ(preview.afterProgram, "-window-id 4242");
+  EntryArguments longRoot = parseEntryArguments({"t", "--root", "--fps"}, {.xscreensaverWindow = "77"});
+  EXPECT_EQ(longRoot.options.hostWindow, 77u);
+  EXPECT_EQ(longRoot.afterProgram, "--root");
   EntryArguments root = parseEntryArguments({"t", "-root"}, {});
   EXPECT_EQ(root.options.hostWindow, 0u);
   EXPECT_TRUE(root.options.hostIsRoot);

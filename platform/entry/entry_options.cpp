@@ -28,7 +28,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"help", false},      {"version", false}, {"log", false},     {"frames", true},
     {"fixed-step", true}, {"seed", true},     {"capture", true},  {"window-id", true},
-    {"capture-every", true}, {"media", true}, {"paced", false},
+    {"capture-every", true}, {"media", true}, {"paced", false},  {"root", false},
     // Settings for this run only.
     {"music", false},     {"no-music", false}, {"effects", false}, {"no-effects", false},
     {"volume", true},     {"clock", true},     {"fps", false},     {"more-grass", false},
@@ -194,6 +194,12 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
       return out;
     }
     if (name == "capture-every") captureEveryGiven = true;
+    // XScreenSaver 6 writes --root; it stays on the line, where it means full screen.
+    if (name == "root") {
+      root = true;
+      rest.push_back(arg);
+      continue;
+    }
     if (std::string error = apply(name, value, out); !error.empty()) {
       out.action = EntryArguments::Action::error;
       out.error = error;
@@ -250,7 +256,7 @@ std::string entryHelpText() {
          "  /s            full screen on every monitor\n"
          "  /t            test run in a 600 x 400 window\n"
          "  /a HANDLE     change password (does nothing on Linux)\n"
-         "  -root         as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW, or on\n"
+         "  -root, --root as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW, or on\n"
          "                the root window when it is unset\n"
          "  --window-id ID, -window-id ID\n"
          "                as an XScreenSaver hack: full screen inside the X11 window ID\n"
