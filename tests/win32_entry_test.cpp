@@ -155,6 +155,9 @@ TEST(EntryArguments, PerRunSettings) {
       {{"t", "--grass"}, "unknown option '--grass'"},
       {{"t", "-window-id"}, "-window-id needs a value"},
       {{"t", "-window-id", "none"}, "not 'none'"},
+      // What was given is quoted on one line, control characters and all.
+      {{"t", "--volume", "5\n0"}, "not '5\\x0a0'"},
+      {{"t", "--no\x1b[2J"}, "unknown option '--no\\x1b[2J'"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.says);

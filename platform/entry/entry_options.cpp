@@ -125,7 +125,26 @@ EntryEnvironment readEntryEnvironment() {
   return env;
 }
 
-EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
+namespace {
+
+// Error texts quote what was given; control characters in it are shown as \xNN, so the message
+// stays one line on the terminal whatever a host or a user passed.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+EntryArguments parseArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
   EntryArguments out;
   bool captureEveryGiven = false;
   std::string program = argv.empty() ? "tarnwick3d" : argv[0];
@@ -244,6 +263,14 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
   }
   out.commandLine = "\"" + program + "\"";
   if (!out.afterProgram.empty()) out.commandLine += " " + out.afterProgram;
+  return out;
+}
+
+}  // namespace
+
+EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
+  EntryArguments out = parseArguments(argv, env);
+  if (out.action == EntryArguments::Action::error) out.error = printable(out.error);
   return out;
 }
 
