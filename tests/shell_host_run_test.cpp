@@ -213,14 +213,25 @@ TEST_F(HostedRun, TwoCopiesRunSideBySide) {
   EXPECT_GE(waitForPicture(right, Clock::now(), seconds(10)).count(), 0);
   EXPECT_EQ(waitFor(a, milliseconds(1)), -1);
   EXPECT_EQ(waitFor(b, milliseconds(1)), -1);
-  for (pid_t pid : {a, b}) {
-    const auto [code, took] = terminate(pid);
-    EXPECT_EQ(code, 0);
-    EXPECT_LT(took, seconds(5));
+  // The left one ends by SIGTERM alone; the right one as XScreenSaver ends a hack: SIGTERM and
+  // its window destroyed at the same moment. Each ends in order.
+  const auto [codeA, tookA] = terminate(a);
+  EXPECT_EQ(codeA, 0) << readFile(dir_ / "left" / "err.txt");
+  EXPECT_LT(tookA, seconds(5));
+  XDestroyWindow(display_, right);
+  XSync(display_, False);
+  const auto [codeB, tookB] = terminate(b);
+  EXPECT_EQ(codeB, 0) << readFile(dir_ / "right" / "err.txt");
+  EXPECT_LT(tookB, seconds(5));
+  std::printf("SIGTERM took %lld ms, with the window destroyed %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<milliseconds>(tookA).count()),
+              static_cast<long long>(std::chrono::duration_cast<milliseconds>(tookB).count()));
+  for (const char* name : {"left", "right"}) {
+    const std::string log = readFile(dir_ / name / "Saver_Log.txt");
+    EXPECT_NE(log.find("\nLog finished\n"), std::string::npos) << name << "\n" << log;
   }
   XSync(display_, False);
   EXPECT_TRUE(childrenOf(left).empty());
-  EXPECT_TRUE(childrenOf(right).empty());
 }
 
 // Input belongs to the host: pointer movement, keys and clicks in the window end nothing. The
