@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.clock24Hour && s.showTime != true) std::abort();
   if (o.hostWindow > 0x1FFFFFFF || (o.hostWindow && o.hostIsRoot)) std::abort();
   if (o.captureEvery < 1) std::abort();
-  if (a.commandLine.rfind("\"tarnwick3d\"", 0) != 0) std::abort();
+  // Help and version end before the command line is made; a run always has one.
+  if (a.action == EntryArguments::Action::run && a.commandLine.rfind("\"tarnwick3d\"", 0) != 0) std::abort();
   return 0;
 }
