@@ -9,6 +9,7 @@
 #include <epoxy/glx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +59,20 @@ int endRunOnXError(Display* d, XErrorEvent* error) {
   return 0;
 }
 
+std::atomic<bool> gConnectionLost{false};
+
 int reportLostDisplay(Display*) {
+  gConnectionLost.store(true);
   if (!terminationRequested()) std::fprintf(stderr, "tarnwick3d: the X server connection was lost; ending the run\n");
   requestTermination();
   return 0;
 }
 
 // Xlib calls this instead of exit(); from then on the connection does nothing.
-void keepRunningWithoutDisplay(Display*, void*) { requestTermination(); }
+void keepRunningWithoutDisplay(Display*, void*) {
+  gConnectionLost.store(true);
+  requestTermination();
+}
 
 // Our own connection to the X server named by $DISPLAY (SDL keeps its own).
 Display* display() {
@@ -113,6 +120,8 @@ XVisualInfo* chooseGlVisual(Display* d, int screen) {
 }
 
 }  // namespace
+
+bool x11ConnectionLost() { return gConnectionLost.load(); }
 
 void installXErrorHandlers() {
   static bool installed = false;

@@ -110,6 +110,9 @@ void releaseInstanceLock();
 // ---- foreign X11 windows and X errors (foreign_window.cpp) ----
 // X errors and a lost X server end the run in order (termination request) instead of exiting.
 void installXErrorHandlers();
+// True once a connection to the X server was lost: nothing may use X (SDL's events included)
+// from then on.
+bool x11ConnectionLost();
 // Also keeps the process running when the X connection of this SDL window is lost.
 void watchX11Connection(SDL_Window* window);
 // The window a host gave us to draw in: --window-id or $XSCREENSAVER_WINDOW, the root window for
