@@ -2,13 +2,18 @@
 #   make run    — install what is needed, build, and run the screensaver
 #                 (with no display it renders headless and writes screenshots to captures/)
 #   make check  — install what is needed, build with sanitizers, run every test
+#   make install — build and install (PREFIX=/usr/local by default; DESTDIR is honoured)
+#   make package — build the Debian package (build/tarnwick3d_<version>_<arch>.deb)
 # and for CI:
 #   make check-release  — the same tests built by GCC with optimisation (Release, no fuzzers)
 #   make check-softpipe — the check build's tests again on Mesa's softpipe rasteriser
+#   make check-package  — the release build's Debian package installed, run and purged (as root)
 JOBS ?= $(shell nproc)
 CAPTURE_DIR ?= captures
 
-.PHONY: run check check-release check-softpipe deps build build-check build-release fuzz bench clean
+PREFIX ?= /usr/local
+
+.PHONY: run check check-release check-softpipe check-package deps build build-check build-release fuzz bench clean install package
 
 deps:
 	./scripts/install-deps
@@ -19,6 +24,13 @@ build: deps
 
 run: build
 	./scripts/run-saver build/tarnwick3d $(CAPTURE_DIR)
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+# The package installs under /usr whatever PREFIX is.
+package: build
+	cd build && cpack -G DEB
 
 build-check: deps
 	CC=clang CXX=clang++ cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -50,6 +62,16 @@ SOFTPIPE_TESTS = d3d8_tests d3d8_vertex_shader_tests d3d8_frame_pacer_tests gfx_
 check-softpipe: build-check
 	cd build-check/tests && for t in $(SOFTPIPE_TESTS); do \
 	  echo "== $$t on softpipe"; GALLIUM_DRIVER=softpipe $(TEST_ENV) ./$$t --gtest_brief=1 || exit 1; done
+
+# The release build's Debian package installed on this system by apt (its dependencies from the
+# archive), run, and purged again; for CI, whose machine is thrown away afterwards.
+check-package: build-release
+	cd build-release && cpack -G DEB
+	apt-get install -y -q --no-install-recommends ./build-release/tarnwick3d_*.deb
+	tarnwick3d --version
+	test -x /usr/libexec/xscreensaver/tarnwick3d
+	dpkg --purge tarnwick3d
+	! test -e /usr/libexec/xscreensaver/tarnwick3d && ! test -e /usr/bin/tarnwick3d
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=ON

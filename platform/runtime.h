@@ -8,6 +8,24 @@
 #include <optional>
 #include <string>
 
+// Settings given for one run on the command line (--no-music, --volume N, --clock off, -fps, ...):
+// each replaces the stored value for that run only and is never written back. Unset: the stored
+// value stands.
+struct SettingOverrides {
+  std::optional<bool> music;           // --music / --no-music
+  std::optional<bool> effects;         // --effects / --no-effects
+  std::optional<int> volume;           // --volume N, 1…100
+  std::optional<bool> showTime;        // --clock off (false), --clock 24 / 12 (true)
+  std::optional<bool> clock24Hour;     // --clock 24 (true) / 12 (false)
+  std::optional<bool> showFrameCounter;  // -fps / --fps
+  std::optional<bool> moreGrass;       // --more-grass / --less-grass
+  std::optional<int> gamma;            // --gamma N, percent 10…200
+
+  bool any() const {
+    return music || effects || volume || showTime || clock24Hour || showFrameCounter || moreGrass || gamma;
+  }
+};
+
 struct RuntimeOptions {
   bool logging = false;          // --log: turn the run log on
   long frameLimit = -1;          // --frames N: end the run after N frame-loop turns (-1: none)
@@ -20,6 +38,8 @@ struct RuntimeOptions {
   std::string mediaFile;         // --media FILE: the scene archive read from FILE (empty: the carried one)
   unsigned long hostWindow = 0;  // X11 window a host (XScreenSaver) gave us to draw in (0: none);
                                  // from --window-id or -root with XSCREENSAVER_WINDOW
+  bool hostIsRoot = false;       // -root without XSCREENSAVER_WINDOW: draw into the root window
+  SettingOverrides overrides;    // the per-run settings
 
   // From the environment, read once by the entry.
   std::optional<std::string> fakeDisplays;   // $TARNWICK_FAKE_DISPLAYS: a made-up display list
@@ -44,6 +64,10 @@ bool terminationRequested();
 // Raises the request as the signal handler does; for tests.
 void requestTermination();
 void clearTerminationRequest();
+
+// Called by the SIGCONT handler (async-signal-safe): the process was stopped and goes on. The
+// next timeGetTime leaves the stopped time out, so the scene's clock resumes where it stood.
+void noteProcessContinued();
 
 // Called once per frame-loop turn by the program; advances the virtual clock of --fixed-step.
 void advanceFrameClock();

@@ -52,7 +52,7 @@ SceneOptions LandscapeSaver::sceneOptions() {
   options.seed = run.hasSeed ? run.seed : static_cast<uint32_t>(std::time(nullptr));
   options.targetFormat = graphics.deviceList.selectedFormat;
   options.depthFormat = graphics.deviceList.selectedDepthFormat;
-  options.moreGrass = useMoreGrass != 0;
+  options.moreGrass = run.overrides.moreGrass.value_or(useMoreGrass != 0);
   return options;
 }
 

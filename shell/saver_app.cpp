@@ -54,8 +54,10 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
 
   okToRun_ = createDirect3D();
 
-  // One saver at a time: another saver window or an open settings dialog ends this start.
-  if (FindWindowA(saverWindowClass, nullptr) || FindWindowA(nullptr, configDialogTitle))
+  // One saver at a time: another saver window or an open settings dialog ends this start. A
+  // host's hack (XScreenSaver runs one copy per monitor, side by side) is exempt.
+  const bool hosted = runtimeOptions().hostWindow != 0 || runtimeOptions().hostIsRoot;
+  if (!hosted && (FindWindowA(saverWindowClass, nullptr) || FindWindowA(nullptr, configDialogTitle)))
     okToRun_ = false;
   if (!okToRun_) return;
 
@@ -105,6 +107,7 @@ int SaverApp::run() {
     case RunMode::test:
       readSettings(settings);
       readExtraSettings();
+      applySettingOverrides(settings, runtimeOptions().overrides);
       chooseDisplayMode();
       runSaverLoop();
       DestroyWindow(windows.mainWindow);

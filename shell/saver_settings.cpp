@@ -4,6 +4,7 @@
 // walk the value names in their own fixed orders through that table.
 #include "shell/saver_settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/device_list.h"
@@ -167,4 +168,17 @@ bool writeSettingsFlag(const char* valueName, uint8_t flag) {
   written = RegFlushKey(key) == ERROR_SUCCESS && written;
   RegCloseKey(key);
   return written;
+}
+
+void applySettingOverrides(SaverSettings& settings, const SettingOverrides& overrides) {
+  auto flag = [](const std::optional<bool>& value, auto& field) {
+    if (value) field = *value ? 1 : 0;
+  };
+  flag(overrides.music, settings.music);
+  flag(overrides.effects, settings.effects);
+  flag(overrides.showTime, settings.showTime);
+  flag(overrides.clock24Hour, settings.clock24Hour);
+  flag(overrides.showFrameCounter, settings.showFrameCounter);
+  if (overrides.volume) settings.volume = std::clamp(*overrides.volume, 1, 100);
+  if (overrides.gamma) settings.gamma = static_cast<uint8_t>(std::clamp(*overrides.gamma, 10, 200));
 }

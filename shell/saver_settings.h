@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/runtime.h"
+
 // In memory as one 48-byte block; flags are 0/1 here and 2/1 in the registry.
 struct SaverSettings {
   uint32_t showFrameCounter;    // "ShowFPS"
@@ -78,3 +80,7 @@ bool writeSettings(const SaverSettings& settings);
 // One flag value under the same key with the same encoding (for the derived class's options).
 void readSettingsFlag(const char* valueName, uint8_t& flag);
 bool writeSettingsFlag(const char* valueName, uint8_t flag);
+
+// The settings given for one run on the command line, laid over the stored ones in memory. The
+// registry is never written from here: a saver run writes no settings at all.
+void applySettingOverrides(SaverSettings& settings, const SettingOverrides& overrides);

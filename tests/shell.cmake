@@ -8,6 +8,9 @@ if(TARGET tarnwick3d)
   add_dependencies(shell_run_tests tarnwick3d)
   tarnwick_add_test(shell_robust_run_tests SOURCES shell_robust_run_test.cpp LIBS PkgConfig::X11)
   add_dependencies(shell_robust_run_tests tarnwick3d)
+  # As a host's hack on a private Xvfb, and settings for one run.
+  tarnwick_add_test(shell_host_run_tests SOURCES shell_host_run_test.cpp LIBS PkgConfig::X11)
+  add_dependencies(shell_host_run_tests tarnwick3d)
 endif()
 # The settings dialog through its real GTK windows on a virtual display: screenshots, a second
 # start, Escape, a click, a drag, keys, the wheel and OK (skipped without xvfb-run and xdotool).
@@ -16,6 +19,13 @@ if(TARGET tarnwick3d)
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/dialog-screenshots $<TARGET_FILE:tarnwick3d>
             ${PROJECT_BINARY_DIR}/captures/dialog)
   set_tests_properties(shell_dialog_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
+# The install layout, the XScreenSaver settings file, XScreenSaver running the installed hack on a
+# virtual display, and the Debian package in a private dpkg root (skipped without the tools).
+if(TARGET tarnwick3d)
+  add_test(NAME shell_hack_install
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-hack-install ${PROJECT_BINARY_DIR})
+  set_tests_properties(shell_hack_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 # The configuration dialog on the scripted view, with the executable's templates and pictures.
 if(TARGET tarnwick3d AND COMMAND tarnwick_add_media_resources)

@@ -160,4 +160,45 @@ TEST_F(SettingsTest, WriteThenReadRoundTrip) {
   EXPECT_EQ(saver.useMoreGrass, 0);
 }
 
+// Per-run settings lie over the stored block in memory: each replaces its own field, the rest
+// (mode, antialiasing, mouse) stays as stored.
+TEST(SettingOverrides, ReplaceOnlyTheirOwnFields) {
+  SaverSettings stored = defaultSaverSettings;
+  stored.music = 0;
+  stored.volume = 40;
+  stored.clock24Hour = 1;
+  stored.gamma = 150;
+  stored.width = 1024;
+  stored.exitOnMouseMove = 0;
+
+  SaverSettings same = stored;
+  applySettingOverrides(same, SettingOverrides{});
+  EXPECT_EQ(std::memcmp(&same, &stored, sizeof same), 0);
+
+  SettingOverrides o;
+  o.music = true;
+  o.effects = false;
+  o.volume = 7;
+  o.showTime = false;
+  o.showFrameCounter = true;
+  o.gamma = 60;
+  SaverSettings run = stored;
+  applySettingOverrides(run, o);
+  SaverSettings expected = stored;
+  expected.music = 1;
+  expected.effects = 0;
+  expected.volume = 7;
+  expected.showTime = 0;
+  expected.showFrameCounter = 1;
+  expected.gamma = 60;
+  EXPECT_EQ(std::memcmp(&run, &expected, sizeof run), 0);
+
+  SettingOverrides twelve;
+  twelve.showTime = true;
+  twelve.clock24Hour = false;
+  applySettingOverrides(run, twelve);
+  EXPECT_EQ(run.showTime, 1u);
+  EXPECT_EQ(run.clock24Hour, 0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,106 @@ TEST(EntryArguments, StoresOptionValues) {
   EXPECT_EQ(parseEntryArguments({"t", "--window-id", "0x1e00003"}, {}).options.hostWindow, 0x1e00003u);
   EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "0x400001"}).options.hostWindow, 0x400001u);
   EXPECT_EQ(parseEntryArguments({"t", "/s"}, {.xscreensaverWindow = "0x400001"}).options.hostWindow, 0u);
-  EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "junk"}).options.hostWindow, 0u);
+  // XScreenSaver's preview form; -root without the variable draws into the root window.
+  EntryArguments preview = parseEntryArguments({"t", "-window-id", "4242"}, {});
+  ASSERT_EQ(preview.action, Action::run) << preview.error;
+  EXPECT_EQ(preview.options.hostWindow, 4242u);
+  EXPECT_EQ(preview.afterProgram, "-window-id 4242");
+  EntryArguments longRoot = parseEntryArguments({"t", "--root", "--fps"}, {.xscreensaverWindow = "77"});
+  EXPECT_EQ(longRoot.options.hostWindow, 77u);
+  EXPECT_EQ(longRoot.afterProgram, "--root");
+  EntryArguments root = parseEntryArguments({"t", "-root"}, {});
+  EXPECT_EQ(root.options.hostWindow, 0u);
+  EXPECT_TRUE(root.options.hostIsRoot);
+  EXPECT_FALSE(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "0x400001"}).options.hostIsRoot);
+  EXPECT_FALSE(parseEntryArguments({"t", "/s"}, {}).options.hostIsRoot);
+}
+
+// The settings for one run: each option sets its own override and nothing else; the screensaver's
+// command line never sees them.
+TEST(EntryArguments, PerRunSettings) {
+  using Check = std::function<bool(const SettingOverrides&)>;
+  struct Case {
+    std::vector<std::string> args;
+    Check check;
+  };
+  const Case cases[] = {
+      {{"--music"}, [](auto& o) { return o.music == true; }},
+      {{"--no-music"}, [](auto& o) { return o.music == false; }},
+      {{"--effects"}, [](auto& o) { return o.effects == true; }},
+      {{"--no-effects"}, [](auto& o) { return o.effects == false; }},
+      {{"--volume", "1"}, [](auto& o) { return o.volume == 1; }},
+      {{"--volume=100"}, [](auto& o) { return o.volume == 100; }},
+      {{"--clock", "24"}, [](auto& o) { return o.showTime == true && o.clock24Hour == true; }},
+      {{"--clock", "12"}, [](auto& o) { return o.showTime == true && o.clock24Hour == false; }},
+      {{"--clock=off"}, [](auto& o) { return o.showTime == false && !o.clock24Hour; }},
+      {{"--fps"}, [](auto& o) { return o.showFrameCounter == true; }},
+      {{"-fps"}, [](auto& o) { return o.showFrameCounter == true; }},
+      {{"--more-grass"}, [](auto& o) { return o.moreGrass == true; }},
+      {{"--less-grass"}, [](auto& o) { return o.moreGrass == false; }},
+      {{"--gamma", "10"}, [](auto& o) { return o.gamma == 10; }},
+      {{"--gamma", "200"}, [](auto& o) { return o.gamma == 200; }},
+      // The last of two contradicting options counts.
+      {{"--no-music", "--music"}, [](auto& o) { return o.music == true; }},
+      {{"--clock", "24", "--clock", "off"}, [](auto& o) { return o.showTime == false && !o.clock24Hour; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"t", "-root"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    EntryArguments a = parseEntryArguments(argv, {.xscreensaverWindow = "0x400001"});
+    ASSERT_EQ(a.action, Action::run) << a.error;
+    EXPECT_TRUE(c.check(a.options.overrides));
+    EXPECT_EQ(a.afterProgram, "-root");
+    // Only what was named is set.
+    const SettingOverrides& o = a.options.overrides;
+    const int set = o.music.has_value() + o.effects.has_value() + o.volume.has_value() +
+                    o.showTime.has_value() + o.clock24Hour.has_value() +
+                    o.showFrameCounter.has_value() + o.moreGrass.has_value() + o.gamma.has_value();
+    const bool clock = c.args[0].rfind("--clock", 0) == 0;
+    EXPECT_EQ(set, clock ? 1 + o.clock24Hour.has_value() : 1);
+  }
+  EXPECT_FALSE(parseEntryArguments({"t", "-root"}, {}).options.overrides.any());
+
+  // Bad values: one clear line naming the option and what it needs.
+  struct Bad {
+    std::vector<std::string> argv;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {{"t", "--volume", "0"}, "--volume needs a whole number from 1 to 100, not '0'"},
+      {{"t", "--volume", "101"}, "not '101'"},
+      {{"t", "--volume", "-5"}, "not '-5'"},
+      {{"t", "--volume", "50%"}, "not '50%'"},
+      {{"t", "--volume"}, "--volume needs a value"},
+      {{"t", "--gamma", "9"}, "--gamma needs a percentage from 10 to 200, not '9'"},
+      {{"t", "--gamma", "201"}, "not '201'"},
+      {{"t", "--gamma="}, "not ''"},
+      {{"t", "--clock", "13"}, "--clock needs 24, 12 or off, not '13'"},
+      {{"t", "--clock", "OFF"}, "not 'OFF'"},
+      {{"t", "--clock"}, "--clock needs a value"},
+      {{"t", "--music=yes"}, "--music takes no value"},
+      {{"t", "--fps=1"}, "--fps takes no value"},
+      {{"t", "--grass"}, "unknown option '--grass'"},
+      {{"t", "-window-id"}, "-window-id needs a value"},
+      {{"t", "-window-id", "none"}, "not 'none'"},
+      // What was given is quoted on one line, control characters and all.
+      {{"t", "--volume", "5\n0"}, "not '5\\x0a0'"},
+      {{"t", "--no\x1b[2J"}, "unknown option '--no\\x1b[2J'"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.says);
+    EntryArguments a = parseEntryArguments(b.argv, {});
+    EXPECT_EQ(a.action, Action::error);
+    EXPECT_NE(a.error.find(b.says), std::string::npos) << a.error;
+    EXPECT_EQ(a.error.find('\n'), std::string::npos);
+  }
+  // A host variable that names no window is refused rather than taken as "no host".
+  for (const char* junk : {"junk", "0", "0x"}) {
+    EntryArguments a = parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = junk});
+    EXPECT_EQ(a.action, Action::error) << junk;
+    EXPECT_NE(a.error.find("XSCREENSAVER_WINDOW"), std::string::npos);
+  }
 }
 
 TEST(EntryArguments, HelpVersionAndErrors) {
@@ -95,7 +195,9 @@ TEST(EntryArguments, HelpVersionAndErrors) {
   }
   EXPECT_NE(parseEntryArguments({"t", "--bogus"}, {}).error.find("--bogus"), std::string::npos);
   std::string help = entryHelpText();
-  for (const char* item : {"/c", "/p HANDLE", "/s", "/t", "/a HANDLE", "-root", "--window-id",
+  for (const char* item : {"/c", "/p HANDLE", "/s", "/t", "/a HANDLE", "-root", "--window-id", "-window-id",
+                           "--no-music", "--no-effects", "--volume N", "--clock 24|12|off", "-fps",
+                           "--less-grass", "--more-grass", "--gamma N",
                            "--log", "--frames N", "--fixed-step MS", "--seed N", "--capture DIR",
                            "--capture-every N", "--media FILE"})
     EXPECT_NE(help.find(item), std::string::npos) << item;
@@ -184,6 +286,25 @@ TEST(EntryClock, FixedStepMakesTheLocalTimeRepeatable) {
   EXPECT_EQ(msOfDay(next), (kHalfPastFive + int(before) + 2500) % kDay);
   EXPECT_EQ(next.wDayOfWeek, (first.wDayOfWeek + 1) % 7);
   EXPECT_TRUE(next.wDay == first.wDay + 1 || next.wDay == 1);
+}
+
+// After a stop (SIGSTOP ... SIGCONT) the real clock goes on from where it stood: the time stopped
+// never reaches the scene.
+TEST(EntryClock, TimeStoppedIsLeftOut) {
+  setRuntimeOptions(RuntimeOptions{});
+  const DWORD before = timeGetTime();
+  Sleep(300);   // stands for the time the process was stopped
+  noteProcessContinued();
+  const DWORD after = timeGetTime();
+  EXPECT_LT(after - before, 50u);
+  // From then on it runs at the real pace again.
+  Sleep(40);
+  const DWORD later = timeGetTime();
+  EXPECT_GE(later - after, 39u);
+  EXPECT_LT(later - after, 2000u);
+  // A continue signal without a stop before it costs nothing worth seeing.
+  noteProcessContinued();
+  EXPECT_LT(timeGetTime() - later, 50u);
 }
 
 // Paced, the virtual clock never gets ahead of the real one: eight 25 ms frames take 200 ms.

@@ -28,13 +28,49 @@ struct Option {
 constexpr Option kOptions[] = {
     {"help", false},      {"version", false}, {"log", false},     {"frames", true},
     {"fixed-step", true}, {"seed", true},     {"capture", true},  {"window-id", true},
-    {"capture-every", true}, {"media", true}, {"paced", false},
+    {"capture-every", true}, {"media", true}, {"paced", false},  {"root", false},
+    // Settings for this run only.
+    {"music", false},     {"no-music", false}, {"effects", false}, {"no-effects", false},
+    {"volume", true},     {"clock", true},     {"fps", false},     {"more-grass", false},
+    {"less-grass", false}, {"gamma", true},
 };
 
 const Option* findOption(const std::string& name) {
   for (const Option& o : kOptions)
     if (name == o.name) return &o;
   return nullptr;
+}
+
+// Applies one of the per-run settings; returns an error text, empty when fine. Given twice, the
+// last one counts.
+std::string applyOverride(const std::string& name, const std::string& value, SettingOverrides& o) {
+  unsigned long long n = 0;
+  if (name == "music" || name == "no-music") {
+    o.music = name == "music";
+  } else if (name == "effects" || name == "no-effects") {
+    o.effects = name == "effects";
+  } else if (name == "more-grass" || name == "less-grass") {
+    o.moreGrass = name == "more-grass";
+  } else if (name == "fps") {
+    o.showFrameCounter = true;
+  } else if (name == "volume") {
+    if (!readNumber(value, 100, 10, &n) || n < 1) return "--volume needs a whole number from 1 to 100, not '" + value + "'";
+    o.volume = static_cast<int>(n);
+  } else if (name == "gamma") {
+    if (!readNumber(value, 200, 10, &n) || n < 10) return "--gamma needs a percentage from 10 to 200, not '" + value + "'";
+    o.gamma = static_cast<int>(n);
+  } else if (name == "clock") {
+    if (value == "off") {
+      o.showTime = false;
+      o.clock24Hour.reset();
+    } else if (value == "24" || value == "12") {
+      o.showTime = true;
+      o.clock24Hour = value == "24";
+    } else {
+      return "--clock needs 24, 12 or off, not '" + value + "'";
+    }
+  }
+  return {};
 }
 
 // Applies one option; returns an error text, empty when fine.
@@ -71,6 +107,8 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
   } else if (name == "window-id") {
     if (!readNumber(value, 0x1FFFFFFF, 0, &n) || n == 0) return "--window-id needs an X11 window id such as 0x1e00003, not '" + value + "'";
     o.hostWindow = static_cast<unsigned long>(n);
+  } else {
+    return applyOverride(name, value, o.overrides);
   }
   return {};
 }
@@ -87,7 +125,26 @@ EntryEnvironment readEntryEnvironment() {
   return env;
 }
 
-EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
+namespace {
+
+// Error texts quote what was given; control characters in it are shown as \xNN, so the message
+// stays one line on the terminal whatever a host or a user passed.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+EntryArguments parseArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
   EntryArguments out;
   bool captureEveryGiven = false;
   std::string program = argv.empty() ? "tarnwick3d" : argv[0];
@@ -96,6 +153,27 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
   bool root = false;
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
+    // XScreenSaver's own forms: -fps (the frame counter) and -window-id ID (its preview).
+    if (ours && arg == "-fps") {
+      out.options.overrides.showFrameCounter = true;
+      continue;
+    }
+    if (ours && arg == "-window-id") {
+      if (i + 1 >= argv.size()) {
+        out.action = EntryArguments::Action::error;
+        out.error = "-window-id needs a value";
+        return out;
+      }
+      const std::string value = argv[++i];
+      if (std::string error = apply("window-id", value, out); !error.empty()) {
+        out.action = EntryArguments::Action::error;
+        out.error = error;
+        return out;
+      }
+      rest.push_back(arg);
+      rest.push_back(value);
+      continue;
+    }
     if (!ours || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       if (arg == "-root") root = true;
       rest.push_back(arg);
@@ -135,6 +213,12 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
       return out;
     }
     if (name == "capture-every") captureEveryGiven = true;
+    // XScreenSaver 6 writes --root; it stays on the line, where it means full screen.
+    if (name == "root") {
+      root = true;
+      rest.push_back(arg);
+      continue;
+    }
     if (std::string error = apply(name, value, out); !error.empty()) {
       out.action = EntryArguments::Action::error;
       out.error = error;
@@ -151,10 +235,22 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
     out.error = "--capture-every needs --capture DIR";
     return out;
   }
-  if (root && env.xscreensaverWindow && !out.options.hostWindow) {
+  // -root draws into the host's window named by $XSCREENSAVER_WINDOW, or into the root window
+  // when there is none. A variable that names no window is an error: drawing over the whole
+  // screen instead would hide the host's own windows.
+  if (root && !out.options.hostWindow) {
+    const char* named = env.xscreensaverWindow;
     unsigned long long n = 0;
-    if (readNumber(env.xscreensaverWindow, 0x1FFFFFFF, 0, &n) && n != 0)
+    if (named && *named) {
+      if (!readNumber(named, 0x1FFFFFFF, 0, &n) || n == 0) {
+        out.action = EntryArguments::Action::error;
+        out.error = std::string("XSCREENSAVER_WINDOW needs an X11 window id such as 0x1e00003, not '") + named + "'";
+        return out;
+      }
       out.options.hostWindow = static_cast<unsigned long>(n);
+    } else {
+      out.options.hostIsRoot = true;
+    }
   }
   if (env.fakeDisplays) out.options.fakeDisplays = env.fakeDisplays;
   // Boxes need a desktop to appear on, and nobody answers them under continuous integration.
@@ -170,6 +266,14 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
   return out;
 }
 
+}  // namespace
+
+EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
+  EntryArguments out = parseArguments(argv, env);
+  if (out.action == EntryArguments::Action::error) out.error = printable(out.error);
+  return out;
+}
+
 std::string entryHelpText() {
   return "Usage: tarnwick3d [SWITCH] [OPTIONS]\n"
          "\n"
@@ -179,8 +283,11 @@ std::string entryHelpText() {
          "  /s            full screen on every monitor\n"
          "  /t            test run in a 600 x 400 window\n"
          "  /a HANDLE     change password (does nothing on Linux)\n"
-         "  -root         as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW\n"
-         "  --window-id ID  as an XScreenSaver hack: full screen inside the X11 window ID\n"
+         "  -root, --root as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW, or on\n"
+         "                the root window when it is unset\n"
+         "  --window-id ID, -window-id ID\n"
+         "                as an XScreenSaver hack: full screen inside the X11 window ID\n"
+         "                (decimal or 0x-hex)\n"
          "Any other switch letter runs full screen.\n"
          "\n"
          "Options:\n"
@@ -196,5 +303,14 @@ std::string entryHelpText() {
          "  --capture DIR     write every presented frame to DIR as PNG\n"
          "  --capture-every N with --capture, write only every Nth frame (the first always)\n"
          "  --media FILE      read the scene archive from FILE instead of the one carried inside\n"
-         "  --                end of options; the rest goes to the screensaver as it stands\n";
+         "  --                end of options; the rest goes to the screensaver as it stands\n"
+         "\n"
+         "Settings for this run only (the stored settings stay as they are):\n"
+         "  --music, --no-music       play the music or not\n"
+         "  --effects, --no-effects   play the sound effects or not\n"
+         "  --volume N                volume from 1 to 100\n"
+         "  --clock 24|12|off         the clock in 24-hour or 12-hour style, or no clock\n"
+         "  --fps, -fps               show the frame counter\n"
+         "  --more-grass, --less-grass  denser or sparser grass\n"
+         "  --gamma N                 gamma in percent, from 10 to 200\n";
 }

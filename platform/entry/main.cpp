@@ -33,6 +33,9 @@ void onGraceOver(int) {
   _exit(1);
 }
 
+// A host pauses a hack with SIGSTOP and resumes it with SIGCONT: the scene's clock skips the pause.
+void onContinue(int) { noteProcessContinued(); }
+
 void installSignalHandlers() {
   struct sigaction action{};
   action.sa_handler = onTerminate;
@@ -45,6 +48,8 @@ void installSignalHandlers() {
   sigaction(SIGHUP, &action, nullptr);
   action.sa_handler = onGraceOver;
   sigaction(SIGALRM, &action, nullptr);
+  action.sa_handler = onContinue;
+  sigaction(SIGCONT, &action, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // clock.cpp — timeGetTime, Sleep, GetLocalTime and the per-frame virtual clock of --fixed-step.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -11,14 +13,30 @@ namespace {
 // a difference that wraps; it advances only through advanceFrameClock.
 constexpr DWORD kVirtualClockStart = 100000;
 DWORD gVirtualNow = kVirtualClockStart;
+
+// The real clock leaves out the time the process spent stopped (SIGSTOP ... SIGCONT): the SIGCONT
+// handler raises the flag, and the next reading adds the time since the reading before it to the
+// time left out. The clock thus goes on from where it stood when it was last read.
+std::atomic<bool> gContinued{false};
+std::atomic<int64_t> gLastReadingMs{-1};
+std::atomic<int64_t> gStoppedMs{0};
+static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
 
 DWORD WINAPI timeGetTime() {
   if (runtimeOptions().fixedStepMs >= 0) return gVirtualNow;
   using namespace std::chrono;
-  auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  return static_cast<DWORD>(ms);   // wraps every 49.7 days, as on Windows
+  const int64_t ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  if (gContinued.exchange(false, std::memory_order_relaxed)) {
+    const int64_t last = gLastReadingMs.load(std::memory_order_relaxed);
+    if (last >= 0 && ms > last) gStoppedMs.fetch_add(ms - last, std::memory_order_relaxed);
+  }
+  gLastReadingMs.store(ms, std::memory_order_relaxed);
+  // Wraps every 49.7 days, as on Windows.
+  return static_cast<DWORD>(ms - gStoppedMs.load(std::memory_order_relaxed));
 }
+
+void noteProcessContinued() { gContinued.store(true, std::memory_order_relaxed); }
 
 void advanceFrameClock() {
   long step = runtimeOptions().fixedStepMs;

@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 #include <epoxy/glx.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,14 +59,20 @@ int endRunOnXError(Display* d, XErrorEvent* error) {
   return 0;
 }
 
+std::atomic<bool> gConnectionLost{false};
+
 int reportLostDisplay(Display*) {
+  gConnectionLost.store(true);
   if (!terminationRequested()) std::fprintf(stderr, "tarnwick3d: the X server connection was lost; ending the run\n");
   requestTermination();
   return 0;
 }
 
 // Xlib calls this instead of exit(); from then on the connection does nothing.
-void keepRunningWithoutDisplay(Display*, void*) { requestTermination(); }
+void keepRunningWithoutDisplay(Display*, void*) {
+  gConnectionLost.store(true);
+  requestTermination();
+}
 
 // Our own connection to the X server named by $DISPLAY (SDL keeps its own).
 Display* display() {
@@ -113,6 +121,8 @@ XVisualInfo* chooseGlVisual(Display* d, int screen) {
 
 }  // namespace
 
+bool x11ConnectionLost() { return gConnectionLost.load(); }
+
 void installXErrorHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -131,6 +141,14 @@ void watchX11Connection(SDL_Window* window) {
   watched = connection;
   installXErrorHandlers();
   XSetIOErrorExitHandler(connection, keepRunningWithoutDisplay, nullptr);
+}
+
+unsigned long hostWindowId() {
+  const RuntimeOptions& options = runtimeOptions();
+  if (options.hostWindow) return options.hostWindow;
+  if (!options.hostIsRoot) return 0;
+  Display* d = display();
+  return d ? DefaultRootWindow(d) : 0;
 }
 
 bool foreignWindowSize(unsigned long id, int* width, int* height) {
@@ -182,6 +200,14 @@ bool createForeignChild(Window& window, unsigned long parent, int x, int y, int 
     return false;
   }
   installTolerantHandler();
+  // The host's changes of size reach us, so our window follows them (pumpForeignEvents). Each
+  // client selects its own events on a window: the host's selection stays as it is.
+  withErrorsTrapped(d, [&] {
+    XWindowAttributes now;
+    if (XGetWindowAttributes(d, parent, &now))
+      XSelectInput(d, parent, now.your_event_mask | StructureNotifyMask);
+    return true;
+  });
   SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
   window.sdl = SDL_CreateWindowFrom(reinterpret_cast<void*>(child));
   if (!window.sdl) {
@@ -197,11 +223,34 @@ bool createForeignChild(Window& window, unsigned long parent, int x, int y, int 
   return true;
 }
 
+namespace {
+
+// A host window changed its size: our windows inside it take the new size (SDL then reports the
+// change of ours, which becomes WM_SIZE).
+void followHostSize(const XConfigureEvent& event) {
+  for (HWND h : allWindows()) {
+    Window* w = findWindow(h);
+    if (!w || !w->xWindow || w->foreignParent != event.window) continue;
+    if (w->clientWidth == event.width && w->clientHeight == event.height) continue;
+    withErrorsTrapped(gDisplay, [&] {
+      XResizeWindow(gDisplay, w->xWindow, static_cast<unsigned>(std::max(1, event.width)),
+                    static_cast<unsigned>(std::max(1, event.height)));
+      return true;
+    });
+  }
+}
+
+}  // namespace
+
 void pumpForeignEvents() {
   if (!gDisplay) return;
   while (XPending(gDisplay) > 0) {
     XEvent event;
     XNextEvent(gDisplay, &event);
+    if (event.type == ConfigureNotify) {
+      followHostSize(event.xconfigure);
+      continue;
+    }
     if (event.type != Expose && event.type != DestroyNotify) continue;
     ::Window id = event.type == Expose ? event.xexpose.window : event.xdestroywindow.window;
     for (HWND h : allWindows()) {

@@ -315,6 +315,9 @@ void purgeWindowMessages(HWND window) {
 
 void pumpSdlEvents() {
   if (!onSdlThread()) return;
+  // SDL's event pump on a connection that has lost its server can crash inside SDL; the run is
+  // ending then anyway (the loss requested it), so no more events are read.
+  if (x11ConnectionLost()) return;
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);

@@ -111,7 +111,7 @@ std::vector<Display> displays() {
   std::vector<Display> list;
   if (!fakeDisplays(&list)) {
     int w, h;
-    unsigned long host = runtimeOptions().hostWindow;
+    unsigned long host = hostWindowId();
     if (host && foreignWindowSize(host, &w, &h)) {
       Display d;
       d.rect = {0, 0, w, h};

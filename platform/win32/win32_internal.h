@@ -110,8 +110,14 @@ void releaseInstanceLock();
 // ---- foreign X11 windows and X errors (foreign_window.cpp) ----
 // X errors and a lost X server end the run in order (termination request) instead of exiting.
 void installXErrorHandlers();
+// True once a connection to the X server was lost: nothing may use X (SDL's events included)
+// from then on.
+bool x11ConnectionLost();
 // Also keeps the process running when the X connection of this SDL window is lost.
 void watchX11Connection(SDL_Window* window);
+// The window a host gave us to draw in: --window-id or $XSCREENSAVER_WINDOW, the root window for
+// -root without one; 0 when there is no host (or no X display for -root).
+unsigned long hostWindowId();
 // True when `id` names a live X11 window on the display; fills its size when asked.
 bool foreignWindowSize(unsigned long id, int* width, int* height);
 // Creates an X11 child window of `parent` with a visual fit for OpenGL and wraps it in an SDL

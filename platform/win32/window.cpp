@@ -334,9 +334,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   unsigned long foreign = 0;
   if (child && !ourParent) foreign = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
   // Under a host (XScreenSaver) the top-level popup goes inside the host's window.
-  if (!child && (style & WS_POPUP) && runtimeOptions().hostWindow) {
-    foreign = runtimeOptions().hostWindow;
-  }
+  if (!child && (style & WS_POPUP)) foreign = hostWindowId();
 
   if (width == CW_USEDEFAULT) width = 640, height = 480;
   if (x == CW_USEDEFAULT) y = 0;
