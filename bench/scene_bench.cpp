@@ -64,11 +64,13 @@ int main(int argc, char** argv) {
   scene->initDeviceObjects(device);
 
   const Clock::time_point loadStart = Clock::now();
+  const double loadCpuStart = cpuMs();
   if (scene->loadScene(device) != S_OK) {
     std::fprintf(stderr, "scene_bench: loadScene failed\n");
     return 1;
   }
   const double loadMs = msSince(loadStart);
+  const double loadCpuMs = cpuMs() - loadCpuStart;
   if (!scene->terrain.loaded()) std::printf("(the scene archive holds no terrain: the figures are of an empty valley)\n");
 
   std::vector<double> moveMs, issueMs;
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
 
   std::printf("landscape scene, %u x %u, fixed 16 ms step, %d frames after %d warm-up frames:\n", width, height,
               frames, warmUp);
-  std::printf("  loadScene               %8.3f s   (target <= 0.3 s)\n", loadMs / 1000.0);
+  std::printf("  loadScene               %8.3f s   (target <= 0.3 s; processor time %.3f s)\n", loadMs / 1000.0,
+              loadCpuMs / 1000.0);
   std::printf("  frames per second       %8.1f     (target >= 60)\n", frames / seconds);
   std::printf("  processor time a frame  %8.3f ms   (all threads)\n", cpuPerFrame);
   std::printf("  frameMove, median       %8.3f ms\n", median(moveMs));

@@ -14,8 +14,9 @@
 namespace d3d8gl {
 
 // Decodes the blocks of a `width` × `height` level (rows of ⌈width/4⌉ blocks, ⌈height/4⌉ rows)
-// into `bgra`: width × height texels of 4 bytes, blue first, rows top first. Formats other than
-// DXT1, DXT3 and DXT5 write nothing and return false.
-bool decodeBlockLevel(D3DFORMAT format, const uint8_t* blocks, UINT width, UINT height, uint8_t* bgra);
+// into `rgba`: width × height texels of 4 bytes, red first (the byte order of GL's RGBA8
+// storage, so the upload converts nothing), rows top first. Formats other than DXT1, DXT3 and
+// DXT5 write nothing and return false.
+bool decodeBlockLevel(D3DFORMAT format, const uint8_t* blocks, UINT width, UINT height, uint8_t* rgba);
 
 }  // namespace d3d8gl

@@ -367,6 +367,8 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void forgetTexture(TextureGL* texture);    // a texture is dying: unbind it
   void forgetSurface(SurfaceGL* surface);    // a surface is dying: unbind it
   void forgetBuffer(const void* buffer);     // a buffer is dying: unbind it
+  // Texels of a decoded upload: kept between uploads, so loading many textures allocates once.
+  std::vector<uint8_t>& uploadScratch() { return uploadScratch_; }
   // Test hooks
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);
@@ -475,6 +477,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   std::array<float, 9> normalUniform_{};
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
+  std::vector<uint8_t> uploadScratch_;
   FrameCapture capture_;
   // Presents with vertical sync asked for are paced to the display's rate where they do not wait
   // (see frame_pacer.h); null for presents without it and in --fixed-step runs.

@@ -75,7 +75,7 @@ bool TextureGL::create() {
     for (UINT level = 0; level < levels_; ++level) {
       UINT w = levelWidth(level), h = levelHeight(level);
       if (info_.blockBytes)
-        glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
       else
         glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(info_.internalFormat), GLsizei(w), GLsizei(h), 0,
@@ -174,9 +174,10 @@ void TextureGL::upload(UINT level) {
   UINT w = levelWidth(level), h = levelHeight(level);
   const uint8_t* data = copies_[level].get();
   if (info_.blockBytes) {
-    std::vector<uint8_t> texels(size_t(w) * h * 4);
+    std::vector<uint8_t>& texels = device()->uploadScratch();
+    if (texels.size() < size_t(w) * h * 4) texels.resize(size_t(w) * h * 4);
     decodeBlockLevel(format_, data, w, h, texels.data());
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE,
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
                     texels.data());
   } else {
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), info_.uploadFormat,
