@@ -559,4 +559,49 @@ TEST_F(Picture, CompressedTexturesShowTheirDecodedTexelsAndLockBackTheirBlocks) 
   }
 }
 
+// A vertex buffer written again after a draw: the draw already made keeps the vertices it was
+// given, the next draw takes the new ones, and the bytes outside the rewritten range stay.
+// Two quads, dark red (64) on the left half and blue on the right, are drawn; the blue quad's
+// vertices are then rewritten as a green quad over the top half and both quads drawn again,
+// added (ONE, ONE). Expected: bottom left 64 + 64 red, bottom right blue, top left 128 red +
+// green, top right blue + green.
+TEST_F(Picture, VertexBufferRewrittenAfterADrawKeepsThatDrawAndItsOtherBytes) {
+  auto quad = [](ScreenVertex* v, float x0, float y0, float x1, float y1, DWORD colour) {
+    v[0] = {x0, y1, 0.5f, 1, colour, 0, 0};
+    v[1] = {x0, y0, 0.5f, 1, colour, 0, 0};
+    v[2] = {x1, y1, 0.5f, 1, colour, 0, 0};
+    v[3] = {x1, y0, 0.5f, 1, colour, 0, 0};
+  };
+  const float half = kSize / 2.0f;
+  useVertexColour();
+  clear(0xFF000000);
+  BYTE* data = nullptr;
+  ASSERT_EQ(quads->Lock(0, 8 * sizeof(ScreenVertex), &data, 0), D3D_OK);
+  auto* v = reinterpret_cast<ScreenVertex*>(data);
+  quad(v, 0, 0, half, kSize, 0xFF400000);
+  quad(v + 4, half, 0, kSize, kSize, 0xFF0000FF);
+  quads->Unlock();
+  device->SetVertexShader(d3d8test::kScreenFvf);
+  device->SetStreamSource(0, quads, sizeof(ScreenVertex));
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+
+  ASSERT_EQ(quads->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data, 0), D3D_OK);
+  quad(reinterpret_cast<ScreenVertex*>(data), 0, 0, kSize, half, 0xFF00FF00);
+  quads->Unlock();
+  ASSERT_EQ(quads->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(reinterpret_cast<ScreenVertex*>(data)[0].diffuse, 0xFF400000u);
+  quads->Unlock();
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+
+  EXPECT_RGB_NEAR(pixel(16, 48), 128, 0, 0);
+  EXPECT_RGB_NEAR(pixel(48, 48), 0, 0, 255);
+  EXPECT_RGB_NEAR(pixel(48, 16), 0, 255, 255);
+  EXPECT_RGB_NEAR(pixel(16, 16), 128, 255, 0);
+}
+
 }  // namespace

@@ -190,6 +190,9 @@ struct BufferStorageGL {
   std::vector<uint8_t> copy;
   bool locked = false;
   UINT dirtyBegin = 0, dirtyEnd = 0;
+  // A draw has read the GL buffer since its last upload: the next upload gives it new storage
+  // holding the whole copy, so GL need not wait for that draw before taking the new bytes.
+  bool drawn = false;
 
   bool create();                    // the owner's context is current
   void release();                   // the owner's context is current
@@ -207,6 +210,7 @@ class VertexBufferGL final : public RefCounted<IDirect3DVertexBuffer8>, public D
   void releaseGL() override;
   GLuint name() const { return storage_.buffer; }
   UINT length() const { return storage_.length; }
+  void markDrawn() { storage_.drawn = true; }
 
  private:
   BufferStorageGL storage_;
@@ -226,6 +230,7 @@ class IndexBufferGL final : public RefCounted<IDirect3DIndexBuffer8>, public Dev
   GLenum indexType() const { return format_ == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
   UINT indexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
   UINT length() const { return storage_.length; }
+  void markDrawn() { storage_.drawn = true; }
 
  private:
   BufferStorageGL storage_;
