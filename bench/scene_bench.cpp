@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct BenchHost : SceneHost {
   SceneOptions sceneOptions() override { return SceneOptions{1, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true}; }
 };
 
+// The process's processor time in milliseconds: every thread's, the rasteriser's too, so a figure
+// that a busy machine does not change much.
+double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
@@ -41,9 +47,12 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+// scene_bench [FRAMES [BLOCKS]]: the frames of the main run (600) and the effects' blocks (8).
+int main(int argc, char** argv) {
   constexpr UINT width = 800, height = 600;
-  constexpr int warmUp = 60, frames = 600;
+  constexpr int warmUp = 60;
+  const int frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100000) : 600;
+  const int blocks = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, 1000) : 8;
   BenchDevice bench;
   if (!openBenchDevice("scene_bench", width, height, bench)) return 1;
   IDirect3DDevice8* device = bench.device;
@@ -55,17 +64,23 @@ int main() {
   scene->initDeviceObjects(device);
 
   const Clock::time_point loadStart = Clock::now();
+  const double loadCpuStart = cpuMs();
   if (scene->loadScene(device) != S_OK) {
     std::fprintf(stderr, "scene_bench: loadScene failed\n");
     return 1;
   }
   const double loadMs = msSince(loadStart);
+  const double loadCpuMs = cpuMs() - loadCpuStart;
   if (!scene->terrain.loaded()) std::printf("(the scene archive holds no terrain: the figures are of an empty valley)\n");
 
   std::vector<double> moveMs, issueMs;
   Clock::time_point runStart;
+  double runCpuStart = 0.0;
   for (int frame = 0; frame < warmUp + frames; ++frame) {
-    if (frame == warmUp) runStart = Clock::now();
+    if (frame == warmUp) {
+      runStart = Clock::now();
+      runCpuStart = cpuMs();
+    }
     const Clock::time_point t0 = Clock::now();
     scene->frameMove(device, 16.0f);
     const Clock::time_point t1 = Clock::now();
@@ -82,11 +97,14 @@ int main() {
     }
   }
   const double seconds = msSince(runStart) / 1000.0;
+  const double cpuPerFrame = (cpuMs() - runCpuStart) / frames;
 
   std::printf("landscape scene, %u x %u, fixed 16 ms step, %d frames after %d warm-up frames:\n", width, height,
               frames, warmUp);
-  std::printf("  loadScene               %8.3f s   (target <= 0.3 s)\n", loadMs / 1000.0);
+  std::printf("  loadScene               %8.3f s   (target <= 0.3 s; processor time %.3f s)\n", loadMs / 1000.0,
+              loadCpuMs / 1000.0);
   std::printf("  frames per second       %8.1f     (target >= 60)\n", frames / seconds);
+  std::printf("  processor time a frame  %8.3f ms   (all threads)\n", cpuPerFrame);
   std::printf("  frameMove, median       %8.3f ms\n", median(moveMs));
   std::printf("  drawScene issue, median %8.3f ms\n", median(issueMs));
   std::printf("  frameMove + issue       %8.3f ms   (target <= 2 ms)\n", median(moveMs) + median(issueMs));
@@ -100,7 +118,7 @@ int main() {
     const char* name;
     bool withScene;
     Effect effect;
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     int frames = 0;
   };
   Variant variants[] = {{"scene", true, Effect::none},
@@ -110,10 +128,11 @@ int main() {
                         {"empty + glow copies", false, Effect::copies}};
   scene->sun.visible = 1;
   scene->drawGlowMask(device);   // a mask for the variants that draw only the copies
-  constexpr int blocks = 8, blockFrames = 40;
+  constexpr int blockFrames = 40;
   for (int block = 0; block < blocks; ++block) {
     for (Variant& v : variants) {
       const Clock::time_point start = Clock::now();
+      const double cpuStart = cpuMs();
       for (int frame = 0; frame < blockFrames; ++frame) {
         scene->frameMove(device, 16.0f);
         device->BeginScene();
@@ -139,11 +158,14 @@ int main() {
         device->Present(nullptr, nullptr, nullptr, nullptr);
       }
       v.seconds += msSince(start) / 1000.0;
+      v.cpu += cpuMs() - cpuStart;
       v.frames += blockFrames;
     }
   }
   std::printf("effects, %d blocks of %d frames taking turns:\n", blocks, blockFrames);
   for (const Variant& v : variants)
-    std::printf("  %-26s %8.1f fps   %7.3f ms a frame\n", v.name, v.frames / v.seconds, 1000.0 * v.seconds / v.frames);
+    if (v.frames)
+      std::printf("  %-26s %8.1f fps   %7.3f ms a frame   %7.3f ms processor time\n", v.name, v.frames / v.seconds,
+                  1000.0 * v.seconds / v.frames, v.cpu / v.frames);
   return 0;
 }

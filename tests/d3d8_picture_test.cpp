@@ -486,4 +486,122 @@ TEST_F(Picture, SecondStageModulatesCurrentAndMissingTexturesReadWhite) {
   half->Release();
 }
 
+// Block-compressed textures, point-sampled 1:1 in blocks of screen pixels. Palettes worked out
+// per channel: the 1/3 and 2/3 colours are c0 + ⌊85·(c1 − c0)/256⌋ and c0 + ⌊170·(c1 − c0)/256⌋
+// (255 → 0: 170 and 85; 0 → 255: 84 and 169), DXT5's alpha steps a0 + ⌊w·(a1 − a0)/256⌋ with
+// w = ⌊(255·64/7)·(code − 1)/64⌋ (36 … 218) or ⌊(255·64/5)·(code − 1)/64⌋ (51 … 204), and a
+// DXT1 block whose first colour is not the greater has a half colour (rounded up) and
+// transparent black. A lock of a level after its upload hands back the blocks as written.
+struct BlockTexel {
+  int x, y;         // texel
+  int r, g, b, a;   // expected colour and alpha
+};
+
+TEST_F(Picture, CompressedTexturesShowTheirDecodedTexelsAndLockBackTheirBlocks) {
+  struct Case {
+    const char* name;
+    D3DFORMAT format;
+    UINT width, height;
+    std::vector<uint8_t> blocks;
+    std::vector<BlockTexel> texels;
+  };
+  const Case cases[] = {
+      // Two DXT5 blocks side by side, 8 × 4 texels. Left: alpha 255 → 0 in eight steps, red 0xF800
+      // → blue 0x001F, row 0 indices 0 1 2 3, alpha codes 0 1 2 7. Right: alpha 0 → 200 in six
+      // steps, white → black, row 0 indices 0 2 3 1, alpha codes 6 7 2 5.
+      {"DXT5", D3DFMT_DXT5, 8, 4,
+       {0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0,
+        0x00, 0xC8, 0xBE, 0x0A, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0x78, 0, 0, 0},
+       {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 255, 0}, {2, 0, 170, 0, 84, 219}, {3, 0, 85, 0, 169, 37},
+        {0, 3, 255, 0, 0, 255},
+        {4, 0, 255, 255, 255, 0}, {5, 0, 170, 170, 170, 255}, {6, 0, 85, 85, 85, 39}, {7, 0, 0, 0, 0, 159}}},
+      // One DXT1 block on a 2 × 2 texture (a part of a block): blue 0x001F first, red 0xF800
+      // second, so three colours and transparent; indices 0 1 / 2 3.
+      {"DXT1", D3DFMT_DXT1, 2, 2,
+       {0x1F, 0x00, 0x00, 0xF8, 0x04, 0x0E, 0, 0},
+       {{0, 0, 0, 0, 255, 255}, {1, 0, 255, 0, 0, 255}, {0, 1, 128, 0, 128, 255}, {1, 1, 0, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memcpy(locked.pBits, c.blocks.data(), c.blocks.size());
+    texture->UnlockRect(0);
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(locked.pBits, c.blocks.data(), c.blocks.size()), 0);
+    texture->UnlockRect(0);
+
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    clear(0xFF000000);
+    drawQuad(0, 0, kSize, kSize, 0xFFFFFFFF);
+    const std::vector<uint32_t> colours = readPixels();
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    drawQuad(0, 0, kSize, kSize, 0xFFFFFFFF);
+    const std::vector<uint32_t> alphas = readPixels();
+    const int across = int(kSize / c.width), down = int(kSize / c.height);
+    for (const BlockTexel& t : c.texels) {
+      SCOPED_TRACE(::testing::Message() << "texel " << t.x << ", " << t.y);
+      const size_t at = size_t(t.y * down + down / 2) * width + size_t(t.x * across + across / 2);
+      const uint32_t colour = colours[at];
+      EXPECT_EQ(int(colour >> 16 & 0xFF), t.r);
+      EXPECT_EQ(int(colour >> 8 & 0xFF), t.g);
+      EXPECT_EQ(int(colour & 0xFF), t.b);
+      EXPECT_EQ(int(alphas[at] & 0xFF), t.a);
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+  }
+}
+
+// A vertex buffer written again after a draw: the draw already made keeps the vertices it was
+// given, the next draw takes the new ones, and the bytes outside the rewritten range stay.
+// Two quads, dark red (64) on the left half and blue on the right, are drawn; the blue quad's
+// vertices are then rewritten as a green quad over the top half and both quads drawn again,
+// added (ONE, ONE). Expected: bottom left 64 + 64 red, bottom right blue, top left 128 red +
+// green, top right blue + green.
+TEST_F(Picture, VertexBufferRewrittenAfterADrawKeepsThatDrawAndItsOtherBytes) {
+  auto quad = [](ScreenVertex* v, float x0, float y0, float x1, float y1, DWORD colour) {
+    v[0] = {x0, y1, 0.5f, 1, colour, 0, 0};
+    v[1] = {x0, y0, 0.5f, 1, colour, 0, 0};
+    v[2] = {x1, y1, 0.5f, 1, colour, 0, 0};
+    v[3] = {x1, y0, 0.5f, 1, colour, 0, 0};
+  };
+  const float half = kSize / 2.0f;
+  useVertexColour();
+  clear(0xFF000000);
+  BYTE* data = nullptr;
+  ASSERT_EQ(quads->Lock(0, 8 * sizeof(ScreenVertex), &data, 0), D3D_OK);
+  auto* v = reinterpret_cast<ScreenVertex*>(data);
+  quad(v, 0, 0, half, kSize, 0xFF400000);
+  quad(v + 4, half, 0, kSize, kSize, 0xFF0000FF);
+  quads->Unlock();
+  device->SetVertexShader(d3d8test::kScreenFvf);
+  device->SetStreamSource(0, quads, sizeof(ScreenVertex));
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+
+  ASSERT_EQ(quads->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data, 0), D3D_OK);
+  quad(reinterpret_cast<ScreenVertex*>(data), 0, 0, kSize, half, 0xFF00FF00);
+  quads->Unlock();
+  ASSERT_EQ(quads->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(reinterpret_cast<ScreenVertex*>(data)[0].diffuse, 0xFF400000u);
+  quads->Unlock();
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+
+  EXPECT_RGB_NEAR(pixel(16, 48), 128, 0, 0);
+  EXPECT_RGB_NEAR(pixel(48, 48), 0, 0, 255);
+  EXPECT_RGB_NEAR(pixel(48, 16), 0, 255, 255);
+  EXPECT_RGB_NEAR(pixel(16, 16), 128, 255, 0);
+}
+
 }  // namespace

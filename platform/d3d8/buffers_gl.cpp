@@ -2,7 +2,10 @@
 //
 // Lock hands out the system copy; Unlock uploads the range written since. The copy lives as
 // long as the buffer, so every pool survives a device reset. Uploads go through the copy-write
-// binding so they never disturb the vertex-array state of a draw.
+// binding so they never disturb the vertex-array state of a draw. A buffer that a draw has read
+// since its last upload gets new storage with the whole copy instead: writing into storage that
+// queued drawing still reads makes a software rasteriser finish that drawing first, which
+// stalled every frame at each buffer the frame fills again (skinned models, the glow's quads).
 #include "platform/d3d8/d3d8_gl.h"
 
 namespace d3d8gl {
@@ -14,14 +17,15 @@ bool lockRange(UINT length, UINT offset, UINT& size) {
   return size <= length - offset;
 }
 
+GLenum usageHint(DWORD usage) { return (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
+
 GLuint createBuffer(UINT length, DWORD usage) {
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint buffer = 0;
   glGenBuffers(1, &buffer);
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
-               (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr, usageHint(usage));
   if (glGetError() != GL_NO_ERROR) {
     glDeleteBuffers(1, &buffer);
     return 0;
@@ -32,6 +36,13 @@ GLuint createBuffer(UINT length, DWORD usage) {
 void upload(GLuint buffer, const std::vector<uint8_t>& copy, UINT begin, UINT end) {
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
   glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(begin), GLsizeiptr(end - begin), copy.data() + begin);
+}
+
+// New storage of the same size (the old one stays with the drawing that reads it), then every byte.
+void replace(GLuint buffer, const std::vector<uint8_t>& copy, DWORD usage) {
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(copy.size()), nullptr, usageHint(usage));
+  glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(copy.size()), copy.data());
 }
 
 }  // namespace
@@ -67,7 +78,13 @@ HRESULT BufferStorageGL::lock(UINT offset, UINT size, BYTE** data, DWORD flags) 
 HRESULT BufferStorageGL::unlock(bool contextCurrent) {
   if (!locked) return D3DERR_INVALIDCALL;
   locked = false;
-  if (dirtyEnd > dirtyBegin && buffer && contextCurrent) upload(buffer, copy, dirtyBegin, dirtyEnd);
+  if (dirtyEnd > dirtyBegin && buffer && contextCurrent) {
+    if (drawn)
+      replace(buffer, copy, usage);
+    else
+      upload(buffer, copy, dirtyBegin, dirtyEnd);
+    drawn = false;
+  }
   return D3D_OK;
 }
 

@@ -190,6 +190,9 @@ struct BufferStorageGL {
   std::vector<uint8_t> copy;
   bool locked = false;
   UINT dirtyBegin = 0, dirtyEnd = 0;
+  // A draw has read the GL buffer since its last upload: the next upload gives it new storage
+  // holding the whole copy, so GL need not wait for that draw before taking the new bytes.
+  bool drawn = false;
 
   bool create();                    // the owner's context is current
   void release();                   // the owner's context is current
@@ -207,6 +210,7 @@ class VertexBufferGL final : public RefCounted<IDirect3DVertexBuffer8>, public D
   void releaseGL() override;
   GLuint name() const { return storage_.buffer; }
   UINT length() const { return storage_.length; }
+  void markDrawn() { storage_.drawn = true; }
 
  private:
   BufferStorageGL storage_;
@@ -226,6 +230,7 @@ class IndexBufferGL final : public RefCounted<IDirect3DIndexBuffer8>, public Dev
   GLenum indexType() const { return format_ == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
   UINT indexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
   UINT length() const { return storage_.length; }
+  void markDrawn() { storage_.drawn = true; }
 
  private:
   BufferStorageGL storage_;
@@ -367,6 +372,8 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void forgetTexture(TextureGL* texture);    // a texture is dying: unbind it
   void forgetSurface(SurfaceGL* surface);    // a surface is dying: unbind it
   void forgetBuffer(const void* buffer);     // a buffer is dying: unbind it
+  // Texels of a decoded upload: kept between uploads, so loading many textures allocates once.
+  std::vector<uint8_t>& uploadScratch() { return uploadScratch_; }
   // Test hooks
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);
@@ -475,6 +482,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   std::array<float, 9> normalUniform_{};
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
+  std::vector<uint8_t> uploadScratch_;
   FrameCapture capture_;
   // Presents with vertical sync asked for are paced to the display's rate where they do not wait
   // (see frame_pacer.h); null for presents without it and in --fixed-step runs.

@@ -706,6 +706,7 @@ HRESULT DeviceGL::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
   uint64_t end = (uint64_t(startVertex) + uint64_t(vertices)) * boundStride_;
   if (end > stream_->length()) return D3DERR_INVALIDCALL;
   glDrawArrays(mode, GLint(startVertex), vertices);
+  stream_->markDrawn();
   return D3D_OK;
 }
 
@@ -724,6 +725,8 @@ HRESULT DeviceGL::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   glDrawElementsBaseVertex(mode, count, ib->indexType(),
                            reinterpret_cast<void*>(uintptr_t(startIndex) * ib->indexSize()),
                            GLint(baseVertexIndex_));
+  stream_->markDrawn();
+  ib->markDrawn();
   return D3D_OK;
 }
 

@@ -3,9 +3,11 @@
 //
 // Rows are stored as Direct3D lays them out (row 0 = top of the picture, v = 0), so sampling uses
 // v directly as the GL t coordinate. A lockable level has a system copy only while it is locked:
-// zeros before its first upload, read back from GL afterwards. GL objects outlive a device reset,
-// so nothing is lost across one.
+// zeros before its first upload, read back from GL afterwards. A block-compressed level is the
+// exception: GL holds its texels decoded (see block_decode.h), so its copy keeps the blocks for
+// the next lock. GL objects outlive a device reset, so nothing is lost across one.
 #include "platform/d3d8/d3d8_gl.h"
+#include "platform/d3d8/block_decode.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,9 @@ void bindScratch(GLuint texture) {
   glActiveTexture(GL_TEXTURE0 + kMaxStages);
   glBindTexture(GL_TEXTURE_2D, texture);
 }
+
+// GL storage of a format: block-compressed formats are held decoded, 8 bits a channel.
+GLenum storageFormat(const FormatInfo& info) { return info.blockBytes ? GL_RGBA8 : info.internalFormat; }
 
 void clearErrors() {
   while (glGetError() != GL_NO_ERROR) {
@@ -65,19 +70,16 @@ bool TextureGL::create() {
   // Storage for every level at once, without sending any pixels: the levels are filled by
   // their first unlock, so creation costs no upload.
   if (glCapabilities().textureStorage) {
-    glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), info_.internalFormat, GLsizei(width_), GLsizei(height_));
+    glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), storageFormat(info_), GLsizei(width_), GLsizei(height_));
   } else {
-    std::vector<uint8_t> zeros;
     for (UINT level = 0; level < levels_; ++level) {
       UINT w = levelWidth(level), h = levelHeight(level);
-      if (info_.blockBytes) {
-        zeros.assign(levelSize(info_, w, h), 0);
-        glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), info_.internalFormat, GLsizei(w), GLsizei(h),
-                               0, GLsizei(zeros.size()), zeros.data());
-      } else {
+      if (info_.blockBytes)
+        glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+      else
         glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(info_.internalFormat), GLsizei(w), GLsizei(h), 0,
                      info_.uploadFormat, info_.uploadType, nullptr);
-      }
     }
   }
   // Lockable textures get their system copies on first lock (zero-filled by calloc, which for
@@ -138,16 +140,18 @@ HRESULT TextureGL::UnlockRect(UINT level) {
   if (level >= levels_ || copies_.empty() || !locked_[level]) return D3DERR_INVALIDCALL;
   locked_[level] = false;
   if (!(lockFlags_[level] & D3DLOCK_READONLY) || !uploaded_[level]) upload(level);
-  // Once GL holds the level the copy goes back to the heap for the next texture's lock.
-  if (uploaded_[level]) copies_[level].reset();
+  // Once GL holds the level the copy goes back to the heap for the next texture's lock; blocks
+  // stay, as GL holds only their decoded texels.
+  if (uploaded_[level] && !info_.blockBytes) copies_[level].reset();
   return D3D_OK;
 }
 
-// A level's lock copy: zeros before its first upload, afterwards read back from GL.
+// A level's lock copy: zeros before its first upload, afterwards read back from GL (block levels
+// keep their copy once written, so they never come here after an upload).
 bool TextureGL::fetchLevel(UINT level) {
   const UINT w = levelWidth(level), h = levelHeight(level);
   const size_t size = levelSize(info_, w, h);
-  if (!uploaded_[level]) {
+  if (!uploaded_[level] || info_.blockBytes) {
     copies_[level].reset(static_cast<uint8_t*>(std::calloc(size, 1)));
     return copies_[level] != nullptr;
   }
@@ -156,10 +160,7 @@ bool TextureGL::fetchLevel(UINT level) {
   if (texture_ && makeCurrent()) {
     bindScratch(texture_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (info_.blockBytes)
-      glGetCompressedTexImage(GL_TEXTURE_2D, GLint(level), copies_[level].get());
-    else
-      glGetTexImage(GL_TEXTURE_2D, GLint(level), info_.uploadFormat, info_.uploadType, copies_[level].get());
+    glGetTexImage(GL_TEXTURE_2D, GLint(level), info_.uploadFormat, info_.uploadType, copies_[level].get());
   } else {
     std::memset(copies_[level].get(), 0, size);   // the device is gone and its pixels with it
   }
@@ -172,12 +173,16 @@ void TextureGL::upload(UINT level) {
   bindScratch(texture_);
   UINT w = levelWidth(level), h = levelHeight(level);
   const uint8_t* data = copies_[level].get();
-  if (info_.blockBytes)
-    glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), info_.internalFormat,
-                              GLsizei(levelSize(info_, w, h)), data);
-  else
+  if (info_.blockBytes) {
+    std::vector<uint8_t>& texels = device()->uploadScratch();
+    if (texels.size() < size_t(w) * h * 4) texels.resize(size_t(w) * h * 4);
+    decodeBlockLevel(format_, data, w, h, texels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+  } else {
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), info_.uploadFormat,
                     info_.uploadType, data);
+  }
 }
 
 // ---- SurfaceGL -----------------------------------------------------------------------------------

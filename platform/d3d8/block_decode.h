@@ -1,0 +1,22 @@
+// block_decode.h — DXT1/DXT3/DXT5 blocks decoded to 8-bit texels for the GL copy of a texture.
+//
+// A block-compressed texture keeps its blocks for Lock and hands GL plain 8-bit texels: Mesa's
+// software rasterisers decode a compressed texel on every fetch, which made sampling such a
+// texture several times dearer than sampling plain texels. The palette arithmetic is the one
+// llvmpipe's sampler uses, so the texels are the ones it fetched from the blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace d3d8gl {
+
+// Decodes the blocks of a `width` × `height` level (rows of ⌈width/4⌉ blocks, ⌈height/4⌉ rows)
+// into `rgba`: width × height texels of 4 bytes, red first (the byte order of GL's RGBA8
+// storage, so the upload converts nothing), rows top first. Formats other than DXT1, DXT3 and
+// DXT5 write nothing and return false.
+bool decodeBlockLevel(D3DFORMAT format, const uint8_t* blocks, UINT width, UINT height, uint8_t* rgba);
+
+}  // namespace d3d8gl
