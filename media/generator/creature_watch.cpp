@@ -1,5 +1,5 @@
 // creature_watch.cpp — the watched creatures' paths and stations (a moth by the cottage's west
-// gable, a dragonfly over the main river, a bird over the east meadow) and the check of a
+// gable, a dragonfly over the main river, a bird over the north meadow) and the check of a
 // watched lap.
 #include "media/generator/creature_watch.h"
 
@@ -78,9 +78,9 @@ void WorldPlan::planWatchedCreatures() {
     Vec3 local = turned({-215, -60}, cottage_.yaw);
     Vec2 centre{cottage_.centre.x + local.x, cottage_.centre.z + local.z};
     Vec2 toStation{-0.94f, -0.34f};
-    Vec3 station = standAt({centre.x + toStation.x * 50, centre.z + toStation.z * 50}, 64);
+    Vec3 station = standAt({centre.x + toStation.x * 50, centre.z + toStation.z * 50}, 50);
     CreaturePath moth = wanderRound("moth by the cottage (watched)", centre, 24, 2, 10, 3.2f, 40, station,
-                                    [&](int i, float, float) { return cottageGround_ + 60 + 20 * float(i % 3) + 6 * float(i % 2); });
+                                    [&](int i, float, float) { return cottageGround_ + 52 + 16 * float(i % 3) + 5 * float(i % 2); });
     creatures_.push_back(moth);
   }
 
@@ -119,13 +119,13 @@ void WorldPlan::planWatchedCreatures() {
     creatures_.push_back(dragonfly);
   }
 
-  // A bird sweeping low over the east meadow below the south-east slope, watched from the meadow
-  // with the sun behind the camera and the wooded slope behind the bird.
+  // A bird sweeping low over the north meadow, watched from the meadow's south side with the sun
+  // behind the camera's left shoulder and the wooded north hill behind the bird.
   {
-    Vec2 centre{560, -470}, toStation{-0.72f, -0.69f};
+    Vec2 centre{130, 560}, toStation{-0.2f, -0.98f};
     Vec3 station = standAt({centre.x + toStation.x * 210, centre.z + toStation.z * 210}, 78);
     float base = surfaceAt(centre.x, centre.z);
-    CreaturePath bird = wanderRound("bird over the east meadow (watched)", centre, 105, 1, 8, 6, 90, station,
+    CreaturePath bird = wanderRound("bird over the north meadow (watched)", centre, 105, 1, 8, 6, 90, station,
                                     [&](int k, float x, float z) {
                                       return std::max(surfaceAt(x, z) + 100, base + 130 + 30 * std::sin(2.1f * float(k)));
                                     });

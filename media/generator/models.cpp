@@ -186,8 +186,10 @@ Model conifer() {
   // Whorls of drooping branches, wide at the bottom, narrowing to the tip; each branch is a flat
   // spray card with a second card crossed along it, so no view looks along a branch edge-on and
   // the crown reads as layered foliage rather than a lattice.
-  const float bottom = s.crownCentre.y - s.crownRadii.y + 15, top = s.height;
+  // The lowest whorl droops to just above the base; no branch reaches under it.
+  const float bottom = s.crownCentre.y - s.crownRadii.y + 60, top = s.height;
   const int whorls = 19;
+  const size_t firstCard = mesh.vertices.size();
   for (int w = 0; w < whorls; ++w) {
     float t = float(w) / (whorls - 1), y = bottom + (top - 40 - bottom) * t;
     float reach = s.crownRadii.x * (1.05f - 0.86f * t);
@@ -212,6 +214,8 @@ Model conifer() {
       card(mesh, "firbranch.tga", middle + up * 3.0f, crossed, along, normalize(normal + out * 0.5f), 0, 0, 1, 1, w0, w1);
     }
   }
+  for (size_t v = firstCard; v < mesh.vertices.size(); ++v)
+    mesh.vertices[v].position.y = std::max(mesh.vertices[v].position.y, 6.0f);
   // A tuft at the tip.
   card(mesh, "firbranch.tga", {0, top - 22, 0}, {14, 0, 0}, {0, 24, 0}, {0, 1, 0}, 0, 0, 1, 1, {1, 2, 0.5f}, {1, 2, 1});
   card(mesh, "firbranch.tga", {0, top - 22, 0}, {0, 0, 14}, {0, 24, 0}, {0, 1, 0}, 0, 0, 1, 1, {1, 2, 0.5f}, {1, 2, 1});
