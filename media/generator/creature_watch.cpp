@@ -119,15 +119,16 @@ void WorldPlan::planWatchedCreatures() {
     creatures_.push_back(dragonfly);
   }
 
-  // A bird sweeping low over the north meadow, watched from the meadow's south side with the sun
-  // behind the camera's left shoulder and the wooded north hill behind the bird.
+  // A bird sweeping over the north meadow, watched from the meadow's south-west side with the sun
+  // behind the camera and the meadow and the wooded north-east hills behind the bird (a view
+  // further east would look out over the valley's upper end).
   {
-    Vec2 centre{130, 560}, toStation{-0.2f, -0.98f};
+    Vec2 centre{130, 560}, toStation{-0.42f, -0.91f};
     Vec3 station = standAt({centre.x + toStation.x * 210, centre.z + toStation.z * 210}, 78);
     float base = surfaceAt(centre.x, centre.z);
     CreaturePath bird = wanderRound("bird over the north meadow (watched)", centre, 105, 1, 8, 6, 90, station,
                                     [&](int k, float x, float z) {
-                                      return std::max(surfaceAt(x, z) + 100, base + 130 + 30 * std::sin(2.1f * float(k)));
+                                      return std::max(surfaceAt(x, z) + 110, base + 150 + 30 * std::sin(2.1f * float(k)));
                                     });
     creatures_.push_back(bird);
   }
