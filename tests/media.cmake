@@ -21,6 +21,11 @@ if(TARGET tarnwick3d-content AND COMMAND tarnwick_add_media_resources)
   tarnwick_add_test(media_models_test SOURCES media_models_test.cpp ${TARNWICK_WORLD_SOURCES} ${TARNWICK_MODEL_SOURCES}
     LIBS tw_model_writers JPEG::JPEG PNG::PNG)
   target_compile_options(media_models_test PRIVATE -O1)
+  # The generated tracks, scene map, models and animations played by the program's track set,
+  # scene map and camera director: creature shots and the models' motion frame to frame.
+  tarnwick_add_test(media_creatures_test SOURCES media_creatures_test.cpp ${TARNWICK_WORLD_SOURCES}
+    ${TARNWICK_MODEL_SOURCES} LIBS tw_assets tw_camera tw_model_writers tw_tools JPEG::JPEG PNG::PNG)
+  target_compile_options(media_creatures_test PRIVATE -O1)
   # The river, grass and picture content against the plan, the river built by its own code.
   tarnwick_add_test(media_water_test SOURCES media_water_test.cpp ${TARNWICK_WORLD_SOURCES} ${TARNWICK_WATER_SOURCES}
     LIBS tw_landscape tw_tools JPEG::JPEG PNG::PNG)

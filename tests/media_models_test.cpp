@@ -65,15 +65,15 @@ TEST(SceneMap, ListsTheModelsOnceEachWithTheTwoRepeatedFilesAndPlacesEveryOne) {
   EXPECT_GE(s.map.placements.size(), 90u);
   EXPECT_LE(s.map.placements.size(), 200u);
   std::set<int> used;
-  int flying = 0;
+  int flying = 0, watched = 0;
   for (size_t i = 0; i < s.map.placements.size(); ++i) {
     const content::EmpPlacement& p = s.map.placements[i];
     const Placement& plan = s.plan.placements()[i];
     used.insert(p.modelIndex);
     EXPECT_EQ(p.maxDistance, -1.0f);
-    EXPECT_EQ(p.mayBeWatched, 0);
+    EXPECT_EQ(p.mayBeWatched, plan.watched ? 1 : 0);
     if (isCreature(kindOf(p.modelIndex))) {
-      ++flying;
+      plan.watched ? ++watched : ++flying;
       ASSERT_GE(plan.creature, 0);
       EXPECT_EQ(p.trackIndex, creatureTrackIndex(s.plan, plan.creature));
       EXPECT_LT(p.startSegment, int(s.plan.creaturePaths()[size_t(plan.creature)].loop.size()));
@@ -83,6 +83,7 @@ TEST(SceneMap, ListsTheModelsOnceEachWithTheTwoRepeatedFilesAndPlacesEveryOne) {
     }
   }
   EXPECT_EQ(flying, 14);
+  EXPECT_EQ(watched, 3);   // a moth, a dragonfly and a bird, each on a path of its own
   // Every model but the second copy of a repeated file has a placement; the two copies of the
   // tree both stand somewhere.
   for (int m = 0; m < 21; ++m)

@@ -259,7 +259,7 @@ TEST(SceneArchive, TerrainFileNamesLayerTexturesThatTileAndTheBlackBase) {
 TEST(SceneArchive, TrackFileParsesToItsLastByte) {
   std::vector<uint8_t> evd = fetch(kSceneArchiveId, "Data/Cam_Tracks.evd");
   int32_t tracks = int32At(evd, 0);
-  EXPECT_EQ(tracks, 24);
+  EXPECT_EQ(tracks, 27);   // the camera routes, five creature paths and three watched creatures' paths
   size_t at = 4;
   int cameraTracks = 0;
   for (int t = 0; t < tracks && at + 7 <= evd.size(); ++t) {

@@ -1,7 +1,8 @@
 // media_world_test.cpp — the content generator's world plan and what it derives: the route check
 // (routes into a hill, out of the terrain, into the cottage or looking past the rim are refused),
 // the terrain file's layout and layer map, the baked shadow's direction and placement on the
-// picture, the sky faces' geometry and the sky-box and camera-tracks files.
+// picture, the sky faces' geometry and the sky-box and camera-tracks files; the watched creatures'
+// paths and the check of the camera that watches them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media/generator/creature_watch.h"
 #include "media/generator/land_file.h"
 #include "media/generator/route_check.h"
 #include "media/generator/shadow_bake.h"
@@ -78,6 +80,71 @@ TEST(RouteCheck, CreaturePathsClearTheGroundByTheirOwnMargin) {
   Track clear = loopThrough("clear", {above(0, -600, 60), above(200, -650, 60), above(100, -800, 60)}, 4);
   EXPECT_TRUE(checkCreaturePath(plan, low, 12).has_value());
   EXPECT_FALSE(checkCreaturePath(plan, clear, 12).has_value());
+}
+
+TEST(CreatureWatch, EveryWatchedPathPassesAndStationsLowFarMissingOrHiddenAreRefused) {
+  const WorldPlan& plan = WorldPlan::valley();
+  const std::vector<Track> tracks = valleyTracks(plan);
+  int watchedPaths = 0;
+  for (size_t i = 0; i < plan.creaturePaths().size(); ++i) {
+    const CreaturePath& path = plan.creaturePaths()[i];
+    if (!path.watched()) continue;
+    SCOPED_TRACE(path.name);
+    ++watchedPaths;
+    const Track& track = tracks[size_t(creatureTrackIndex(plan, int(i)))];
+    std::optional<RouteProblem> problem = checkCreatureWatch(plan, track, creatureKind(path));
+    EXPECT_FALSE(problem.has_value()) << problem->message;
+    // One creature flies it, from the start of its loop, and the camera may watch it.
+    int placed = 0;
+    for (const Placement& p : plan.placements())
+      if (p.creature == int(i)) {
+        ++placed;
+        EXPECT_TRUE(p.watched);
+        EXPECT_EQ(p.startSegment, 0);
+      }
+    EXPECT_EQ(placed, 1);
+  }
+  EXPECT_GE(watchedPaths, 3);
+
+  // A bird circling over the north meadow, watched from the meadow's south side; then the same
+  // with the station moved, and a bird behind the cottage watched from its other side.
+  auto bird = [&](Vec2 centre, float radius, float height, Vec3 station) {
+    CreaturePath path;
+    path.name = "test bird";
+    for (int k = 0; k < 6; ++k) {
+      float a = 6.2831853f * float(k) / 6;
+      path.loop.push_back(above(centre.x + radius * std::cos(a), centre.z + radius * std::sin(a), height));
+    }
+    path.speed = 6;
+    path.stations.assign(path.loop.size(), station);
+    return creatureTrack(path);
+  };
+  const Vec3 cottage = plan.cottage().centre;
+  const float c = std::cos(plan.cottage().yaw * 0.017453292f), s = std::sin(plan.cottage().yaw * 0.017453292f);
+  auto yard = [&](float across, float height) { return above(cottage.x - across * s, cottage.z + across * c, height); };
+  Track noStation = bird({130, 560}, 40, 100, above(130, 410, 80));
+  noStation.keys[3].lookAt.reset();
+  struct Case {
+    const char* name;
+    Track track;
+    const char* refusal;   // null: accepted
+  } cases[] = {
+      {"clear", bird({130, 560}, 40, 100, above(130, 410, 80)), nullptr},
+      {"in the grass", bird({130, 560}, 40, 100, above(130, 410, 20)), "above the ground"},
+      {"too far", bird({130, 560}, 40, 100, above(130, 0, 80)), "from the camera"},
+      {"no station", noStation, "has no station"},
+      {"behind the cottage", bird({yard(160, 0).x, yard(160, 0).z}, 25, 60, yard(-175, 60)), "cottage hides it"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::optional<RouteProblem> problem = checkCreatureWatch(plan, k.track, ModelKind::bird);
+    if (!k.refusal) {
+      EXPECT_FALSE(problem.has_value()) << problem->message;
+    } else {
+      ASSERT_TRUE(problem.has_value());
+      EXPECT_NE(problem->message.find(k.refusal), std::string::npos) << problem->message;
+    }
+  }
 }
 
 TEST(Follower, WalksTheCurveByArcLengthWaitsItsPausesAndEndsTheLapOnce) {

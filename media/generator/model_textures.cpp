@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "media/generator/noise.h"
 
@@ -88,32 +89,50 @@ Image leafClusters(int size, Color base, float leafLength, float leafWidth, int 
   return image;
 }
 
+// A flat spray of a fir branch, seen from above: the stem from the bottom (against the trunk) to
+// the tip at the top, side shoots widest below the middle, short shoots off those, each shoot
+// under a dark core and dense needles, the fresh growth at the shoots' ends lighter.
 Image firBranch(int w, int h) {
   Image image(w * 2, h * 2, true);
   content::Random r(kTextureSeed + 5);
-  const float W = float(w * 2), H = float(h * 2);
-  Color needle{0.14f, 0.26f, 0.13f}, stem{0.30f, 0.22f, 0.14f};
-  // Main stem from the bottom (against the trunk) to the top (the branch tip).
-  stroke(image, W * 0.5f, H - 2, W * 0.5f, H * 0.04f, 5, 2, stem);
+  const float W = float(w * 2), H = float(h * 2), cx = W * 0.5f;
+  const Color needle{0.11f, 0.23f, 0.11f}, fresh{0.27f, 0.40f, 0.15f}, core{0.07f, 0.15f, 0.07f},
+      stem{0.30f, 0.22f, 0.14f};
+  struct Shoot {
+    float ax, ay, bx, by, width;
+  };
+  std::vector<Shoot> shoots;
+  shoots.push_back({cx, H - 2, cx, H * 0.03f, 5});
+  const int perSide = 16;
   for (int side = -1; side <= 1; side += 2)
-    for (int k = 0; k < 9; ++k) {
-      float t = 0.08f + 0.1f * float(k), y = H * (1 - t);
-      float len = W * 0.42f * (1 - 0.55f * t);
-      float ex = W * 0.5f + float(side) * len, ey = y - len * 0.45f;
-      stroke(image, W * 0.5f, y, ex, ey, 3, 1.5f, stem);
-      // Needles along the side shoot and the stem.
-      for (int n = 0; n < 26; ++n) {
-        float u = float(n) / 26, px = W * 0.5f + (ex - W * 0.5f) * u, py = y + (ey - y) * u;
-        for (int s2 = -1; s2 <= 1; s2 += 2) {
-          float a = std::atan2(ey - y, ex - W * 0.5f) + float(s2) * r.range(0.7f, 1.1f);
-          float l = r.range(9, 15) * (1 - 0.4f * u);
-          stroke(image, px, py, px + std::cos(a) * l, py + std::sin(a) * l, 2.2f, 1.2f, jitter(needle, r, 0.15f));
-        }
+    for (int k = 0; k < perSide; ++k) {
+      float t = 0.05f + 0.88f * (float(k) + (side > 0 ? 0.5f : 0.0f)) / float(perSide), y = H * (1 - t);
+      float len = W * 0.47f * std::pow(std::sin(kPi * (0.12f + 0.88f * t)), 0.55f) * (1 - 0.25f * t) * r.range(0.85f, 1.05f);
+      float ex = cx + float(side) * len * 0.86f, ey = y - len * 0.5f;
+      shoots.push_back({cx, y, ex, ey, 3});
+      // Short shoots off the side shoot, alternating forward and back.
+      for (int n = 1; n <= 3; ++n) {
+        float u = 0.25f * float(n) + r.range(-0.05f, 0.05f), px = cx + (ex - cx) * u, py = y + (ey - y) * u;
+        float l = len * 0.32f * (1 - 0.5f * u), back = n % 2 ? 1.0f : -1.0f;
+        float a = std::atan2(ey - y, ex - cx) + back * float(side) * 0.75f;
+        shoots.push_back({px, py, px + std::cos(a) * l, py + std::sin(a) * l, 2});
       }
     }
-  for (int n = 0; n < 60; ++n) {
-    float t = r.unit(), py = H * (1 - 0.96f * t), a = -kPi / 2 + r.range(-1.2f, 1.2f), l = r.range(8, 14);
-    stroke(image, W * 0.5f, py, W * 0.5f + std::cos(a) * l, py + std::sin(a) * l, 2.2f, 1.2f, jitter(needle, r, 0.15f));
+  // Dark cores first, so the spray is dense where the alpha test cuts it.
+  for (const Shoot& s : shoots) stroke(image, s.ax, s.ay, s.bx, s.by, s.width + 7, s.width + 2, core);
+  for (const Shoot& s : shoots) stroke(image, s.ax, s.ay, s.bx, s.by, s.width, s.width * 0.5f, stem);
+  for (const Shoot& s : shoots) {
+    float dx = s.bx - s.ax, dy = s.by - s.ay, length = std::hypot(dx, dy), a0 = std::atan2(dy, dx);
+    int count = std::max(4, int(length / 2.6f));
+    for (int n = 0; n < count; ++n) {
+      float u = (float(n) + r.unit()) / float(count), px = s.ax + dx * u, py = s.ay + dy * u;
+      Color c = mix(needle, fresh, content::smoothstep(0.55f, 1.0f, u) * r.range(0.5f, 1.0f));
+      for (int s2 = -1; s2 <= 1; s2 += 2) {
+        float a = a0 + float(s2) * r.range(0.55f, 1.15f);
+        float l = r.range(8, 13) * (1 - 0.3f * u);
+        stroke(image, px, py, px + std::cos(a) * l, py + std::sin(a) * l, 2.3f, 1.1f, jitter(c, r, 0.15f));
+      }
+    }
   }
   return image;
 }

@@ -183,26 +183,39 @@ Model conifer() {
   tube(mesh, "bark.jpg", {{0, -s.sink, 0}, {0, 120, 0}, {0, 300, 0}, {0, s.height - 10, 0}},
        {s.trunkRadius * 1.3f, s.trunkRadius, s.trunkRadius * 0.6f, 1.5f}, 6, 2, 1 / 90.0f,
        [&](Vec3 p) { return plantWeights(p.y, s.height); });
-  // Whorls of drooping branch cards, wide at the bottom, narrowing to the tip.
-  const float bottom = s.crownCentre.y - s.crownRadii.y + 15, top = s.height;
-  const int whorls = 13;
+  // Whorls of drooping branches, wide at the bottom, narrowing to the tip; each branch is a flat
+  // spray card with a second card crossed along it, so no view looks along a branch edge-on and
+  // the crown reads as layered foliage rather than a lattice.
+  // The lowest whorl droops to just above the base; no branch reaches under it.
+  const float bottom = s.crownCentre.y - s.crownRadii.y + 60, top = s.height;
+  const int whorls = 19;
+  const size_t firstCard = mesh.vertices.size();
   for (int w = 0; w < whorls; ++w) {
     float t = float(w) / (whorls - 1), y = bottom + (top - 40 - bottom) * t;
-    float reach = s.crownRadii.x * (1.02f - 0.85f * t);
-    int count = w < 9 ? 7 : 5;
+    float reach = s.crownRadii.x * (1.05f - 0.86f * t);
+    int count = int(std::lround(11 - 6 * t));
     for (int b = 0; b < count; ++b) {
-      float a = 2 * kPi * (float(b) + 0.5f * float(w % 2)) / float(count) + r.range(-0.2f, 0.2f);
+      float a = 2 * kPi * (float(b) + 0.5f * float(w % 2)) / float(count) + r.range(-0.25f, 0.25f);
+      float length = reach * r.range(0.85f, 1.1f), droop = r.range(0.28f, 0.45f);
       Vec3 out{std::cos(a), 0, std::sin(a)};
       Vec3 side{-out.z, 0, out.x};
-      Vec3 middle = Vec3{0, y, 0} + out * (reach * 0.5f) + Vec3{0, -reach * 0.18f, 0};
-      Vec3 along = normalize(out + Vec3{0, -0.35f, 0}) * (reach * 0.5f);
-      Vec3 normal = normalize(out + Vec3{0, 0.7f, 0});
-      Vec3 width = normalize(side + Vec3{0, 0.25f, 0}) * (reach * 0.5f + 10);
+      Vec3 dir = normalize(out + Vec3{0, -droop, 0});
+      Vec3 middle = Vec3{0, y + r.range(-6.0f, 6.0f), 0} + dir * (length * 0.5f);
+      Vec3 along = dir * (length * 0.5f);
+      Vec3 normal = normalize(out + Vec3{0, 0.8f, 0});
+      Vec3 flat = normalize(side + Vec3{0, 0.2f, 0});
+      Vec3 up = normalize(cross(dir, flat));
+      if (up.y < 0) up = up * -1.0f;
       // The branch picture runs along v: its stem at v = 1 (against the trunk), tip at v = 0.
       Weights w0{1, 2, 0.2f}, w1{1, 2, 0.9f};
-      card(mesh, "firbranch.tga", middle, width, along, normal, 0, 0, 1, 1, w0, w1);
+      float half = length * 0.5f + 8;
+      card(mesh, "firbranch.tga", middle, flat * half, along, normal, 0, 0, 1, 1, w0, w1);
+      Vec3 crossed = normalize(flat * 0.5f + up * 0.87f) * (half * 0.75f);
+      card(mesh, "firbranch.tga", middle + up * 3.0f, crossed, along, normalize(normal + out * 0.5f), 0, 0, 1, 1, w0, w1);
     }
   }
+  for (size_t v = firstCard; v < mesh.vertices.size(); ++v)
+    mesh.vertices[v].position.y = std::max(mesh.vertices[v].position.y, 6.0f);
   // A tuft at the tip.
   card(mesh, "firbranch.tga", {0, top - 22, 0}, {14, 0, 0}, {0, 24, 0}, {0, 1, 0}, 0, 0, 1, 1, {1, 2, 0.5f}, {1, 2, 1});
   card(mesh, "firbranch.tga", {0, top - 22, 0}, {0, 0, 14}, {0, 24, 0}, {0, 1, 0}, 0, 0, 1, 1, {1, 2, 0.5f}, {1, 2, 1});

@@ -39,6 +39,7 @@ content::EmpFile sceneMap(const world::WorldPlan& plan, const std::vector<Model>
       record.position = {p.base.x, p.base.y, p.base.z};
       record.trackIndex = world::creatureTrackIndex(plan, p.creature);
       record.startSegment = p.startSegment;
+      record.mayBeWatched = p.watched ? 1 : 0;
     } else {
       // The saver draws model point m at ((m − centre)·k)·R + position: the base point (the
       // model's origin) lands on the plan's base when position = base + (centre·k)·R.

@@ -204,4 +204,26 @@ std::optional<RouteProblem> checkCreaturePath(const WorldPlan& plan, const Track
   return std::nullopt;
 }
 
+std::optional<RouteProblem> checkStandingEye(const WorldPlan& plan, const Track& track, int segment, Vec3 eye, float yaw,
+                                             float pitch) {
+  if (auto problem = checkEye(plan, track, segment, eye, kGrassHeight, kRimMargin)) return problem;
+  Vec3 forward = viewDirection(yaw, pitch);
+  Vec3 right = normalize({forward.z, 0, -forward.x});
+  Vec3 upward = normalize({right.y * forward.z - right.z * forward.y, right.z * forward.x - right.x * forward.z,
+                           right.x * forward.y - right.y * forward.x});
+  if (upward.y < 0) upward = upward * -1;
+  const float across = std::tan(kHalfAcross * kDegrees), up = std::tan(kHalfUp * kDegrees);
+  for (int sy = -2; sy <= 2; ++sy)
+    for (int sx = -2; sx <= 2; ++sx) {
+      Vec3 dir = normalize(forward + right * (across * sx * 0.5f) + upward * (up * sy * 0.5f));
+      if (std::optional<Vec3> out = rayLeavesTerrain(plan, eye, dir)) {
+        char text[160];
+        std::snprintf(text, sizeof text, ": looks out past the rim near (%.0f, %.0f) (view yaw %.0f, pitch %.0f)",
+                      double(out->x), double(out->z), double(yaw), double(pitch));
+        return RouteProblem{describe(track, segment, eye) + text};
+      }
+    }
+  return std::nullopt;
+}
+
 }  // namespace world

@@ -50,5 +50,10 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
 // Creature path: every point of the curve clears the ground and the water by `clearance`,
 // inside the terrain and out of the keep-out boxes.
 std::optional<RouteProblem> checkCreaturePath(const WorldPlan& plan, const Track& track, float clearance);
+// An eye standing still (a watching camera) held to the camera route's rules: a grass tuft above
+// the ground, inside the terrain, out of the keep-out boxes, and no view ray below the haze band
+// that leaves the terrain. `segment` only names the place in the message.
+std::optional<RouteProblem> checkStandingEye(const WorldPlan& plan, const Track& track, int segment, Vec3 eye, float yaw,
+                                             float pitch);
 
 }  // namespace world

@@ -67,16 +67,26 @@ Track routeThrough(const WorldPlan& plan, const std::string& name, const std::ve
 }
 
 Track loopThrough(const std::string& name, const std::vector<Vec3>& points, float speed) {
+  CreaturePath path;
+  path.name = name;
+  path.loop = points;
+  path.speed = speed;
+  return creatureTrack(path);
+}
+
+Track creatureTrack(const CreaturePath& path) {
   std::vector<TrackKey> anchors;
-  for (const Vec3& p : points) {
+  for (size_t i = 0; i < path.loop.size(); ++i) {
     TrackKey key;
-    key.point = p;
-    key.speed = speed;
+    key.point = path.loop[i];
+    key.speed = i < path.speeds.size() ? path.speeds[i] : path.speed;
+    if (i < path.pauses.size()) key.pause = path.pauses[i];
+    if (i < path.stations.size()) key.lookAt = path.stations[i];
     anchors.push_back(key);
   }
   anchors.push_back(anchors.front());
   Track track;
-  track.name = name;
+  track.name = path.name;
   track.marked = true;
   track.notCamera = true;
   track.keys = keysThrough(anchors, true);
@@ -85,7 +95,7 @@ Track loopThrough(const std::string& name, const std::vector<Vec3>& points, floa
 
 std::vector<Track> valleyTracks(const WorldPlan& plan) {
   std::vector<Track> tracks = cameraRoutes(plan);
-  for (const CreaturePath& path : plan.creaturePaths()) tracks.push_back(loopThrough(path.name, path.loop, path.speed));
+  for (const CreaturePath& path : plan.creaturePaths()) tracks.push_back(creatureTrack(path));
   return tracks;
 }
 

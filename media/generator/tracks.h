@@ -46,6 +46,9 @@ Vec3 bezierPoint(float a, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3);
 Track routeThrough(const WorldPlan& plan, const std::string& name, const std::vector<Waypoint>& waypoints);
 // A smooth closed loop through the points at a constant speed (creature paths).
 Track loopThrough(const std::string& name, const std::vector<Vec3>& points, float speed);
+// A creature path's closed loop: its speeds and pauses, and on a watched path each anchor's
+// station as the look-at point the camera director watches the creature from.
+Track creatureTrack(const CreaturePath& path);
 
 // The valley's camera routes (about nineteen), in shot-list order.
 std::vector<Track> cameraRoutes(const WorldPlan& plan);

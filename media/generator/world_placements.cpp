@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "media/generator/creature_watch.h"
 #include "media/generator/model_catalog.h"
 #include "media/generator/noise.h"
 #include "media/generator/tracks.h"
@@ -41,6 +42,10 @@ class RouteSamples {
           cells_[cellOf(p.x, p.z)].push_back(p);
         }
       }
+    // A watched creature's lines of sight stay as clear as the paths.
+    for (const Track& t : tracks)
+      if (t.notCamera)
+        for (const Vec3& p : sightLinePoints(t)) cells_[cellOf(p.x, p.z)].push_back(p);
   }
   // True when a sample lies in the box (with the margin).
   bool enters(const Site& box, float margin) const {
@@ -327,13 +332,18 @@ void WorldPlan::planPlacements() {
     if (stand(modelIndex(ModelKind::flowers), c.x, c.z, 360 * c.b, 0.8f + 0.4f * c.a, 1.5f)) ++flowers;
   }
 
-  // The creatures, spread over their paths: birds in threes, dragonflies in pairs, four moths.
+  // The creatures, spread over their paths: birds in threes, dragonflies in pairs, four moths;
+  // a watched path has one creature, from the start of its loop.
   for (size_t i = 0; i < creatures_.size(); ++i) {
     const CreaturePath& path = creatures_[i];
     int segments = int(path.loop.size());
-    ModelKind kind = path.name.find("bird") != std::string::npos        ? ModelKind::bird
-                     : path.name.find("dragonfl") != std::string::npos ? ModelKind::dragonfly
-                                                                        : ModelKind::moth;
+    ModelKind kind = creatureKind(path);
+    if (path.watched()) {
+      Placement p{modelIndex(kind), path.loop.front(), 0, 1, int(i), 0};
+      p.watched = true;
+      addPlacement(p);
+      continue;
+    }
     int count = kind == ModelKind::bird ? 3 : kind == ModelKind::dragonfly ? 2 : 4;
     for (int c = 0; c < count; ++c)
       addPlacement({modelIndex(kind), path.loop.front(), 0, 1, int(i), segments * c / count});

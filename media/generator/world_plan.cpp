@@ -429,6 +429,7 @@ void WorldPlan::planCreatures() {
   alongRiver("dragonflies upstream", 520, 900, 5.5f);
   creatures_.push_back(circle("moths round the cottage", {cottage_.centre.x, cottage_.centre.z}, 200, 175, 8, 3.75f, 60,
                               {cottageGround_ + 150, cottageGround_ + 175, cottageGround_ + 135, cottageGround_ + 165}));
+  planWatchedCreatures();
 }
 
 }  // namespace world

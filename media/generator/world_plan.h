@@ -78,11 +78,19 @@ struct Occluder {
 
 // A closed flight path of animated creatures: key points in flight order (the last joins the
 // first), flown at a constant speed (world units per 0.1 s).
+//
+// A watched path carries, for each key, the station the camera watches from while the creature
+// flies the segment that starts there (the track's look-at points); it may also give each key a
+// speed of its own and a pause (time units the creature hovers there before flying on).
 struct CreaturePath {
   std::string name;
   std::vector<Vec3> loop;
   float speed = 0;
   float clearance = 0;   // least height above the ground or the water along the whole path
+  std::vector<Vec3> stations = {};   // empty, or one per key of `loop`: the path may be watched
+  std::vector<float> speeds = {};    // empty, or one per key (replacing `speed`)
+  std::vector<float> pauses = {};    // empty, or one per key
+  bool watched() const { return !stations.empty(); }
 };
 
 // A model of the scene map standing in the valley or flying one of the creature paths.
@@ -93,6 +101,7 @@ struct Placement {
   float scale = 1;        // of the model as authored
   int creature = -1;      // flying: index into creaturePaths()
   int startSegment = 0;   // flying: the segment of its path it starts on
+  bool watched = false;   // flying: the camera may watch it (drawn only while watched)
 };
 
 // A footpath: a centre polyline and its half width.
@@ -158,6 +167,7 @@ class WorldPlan {
   void shapeTerrain();
   void paintLayers();
   void planCreatures();
+  void planWatchedCreatures();   // creature_watch.cpp
   void planPlacements();
   void addPlacement(const Placement& placement);
   void addShadowProxies(const Placement& placement, ModelKind kind);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "media/generator/content.h"
+#include "media/generator/creature_watch.h"
 #include "media/generator/ground_textures.h"
 #include "media/generator/image.h"
 #include "media/generator/land_file.h"
@@ -25,8 +26,11 @@ bool checkValleyTracks(const world::WorldPlan& plan, const std::vector<world::Tr
     if (!track.notCamera) {
       problem = world::checkCameraRoute(plan, track);
     } else {
-      for (const world::CreaturePath& c : creatures)
-        if (c.name == track.name) problem = world::checkCreaturePath(plan, track, c.clearance);
+      for (const world::CreaturePath& c : creatures) {
+        if (c.name != track.name) continue;
+        problem = world::checkCreaturePath(plan, track, c.clearance);
+        if (!problem && c.watched()) problem = world::checkCreatureWatch(plan, track, world::creatureKind(c));
+      }
     }
     if (problem) {
       std::fprintf(stderr, "tarnwick3d-content: route check failed: %s\n", problem->message.c_str());
