@@ -4,11 +4,13 @@
 // picture, the sky faces' geometry and the sky-box and camera-tracks files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "media/generator/ground_textures.h"
 #include "media/generator/land_file.h"
 #include "media/generator/route_check.h"
 #include "media/generator/shadow_bake.h"
@@ -51,13 +53,22 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   const Case cases[] = {
       // Level flight from the meadow east into the south-east hill.
       {"into a hill", straight("into a hill", start, {900, start.y, -300}), "above the ground"},
-      {"off the terrain", straight("off the terrain", above(-1000, -800, 85), above(-1240, -560, 300)), "edge"},
+      // Climbing east over the rim and out, looking up ahead (so no ray dips below the horizon).
+      {"off the terrain", straight("off the terrain", above(600, 0, 85), above(1240, 0, 400), above(3000, 0, 1000)), "edge"},
       {"through the cottage", straight("through the cottage", {cottage.x - 400, cottage.y, cottage.z},
                                        {cottage.x + 300, cottage.y, cottage.z}),
        "inside the cottage"},
       // High over the east rim (above its trees), looking down and out beyond it.
       {"past the rim", straight("past the rim", {1050, rim + 700, rimZ}, {1050, rim + 700, rimZ + 60}, Vec3{3000, rim, rimZ}),
        "looks out past the rim"},
+      // The meadow flight staring down at the ground under it.
+      {"at the ground", straight("at the ground", start, above(450, -480, 85), Vec3{start.x + 60, start.y - 200, start.z}),
+       "looks too steeply up or down"},
+      // Over the meadow, looking east along the first segment and swung round west for the second.
+      {"swinging round", routeThrough(plan, "swinging round",
+                                      {{200, -300, 85, 6, 0, Vec3{900, 100, -300}}, {330, -390, 85, 6, 0, Vec3{-500, 100, -400}},
+                                       {450, -480, 85, 6, 0, std::nullopt}}),
+       "turns too fast"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -65,7 +76,7 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
     ASSERT_TRUE(problem.has_value());
     EXPECT_NE(problem->message.find(c.says), std::string::npos) << problem->message;
     EXPECT_NE(problem->message.find("'" + std::string(c.label) + "'"), std::string::npos) << problem->message;
-    EXPECT_NE(problem->message.find("segment 0, at ("), std::string::npos) << problem->message;
+    EXPECT_NE(problem->message.find(", at ("), std::string::npos) << problem->message;
   }
   // The same meadow flight kept over the ground passes.
   std::optional<RouteProblem> none = checkCameraRoute(plan, straight("over the meadow", start, above(450, -480, 85)));
@@ -166,6 +177,30 @@ TEST(LayerMap, RiverBedLiesUnderEveryCourseBelowTheWaterAndNowhereElse) {
   EXPECT_NEAR(plan.groundAt(plan.chimneyTop().x, plan.chimneyTop().z), plan.cottageGround(), 0.5);
 }
 
+TEST(LayerMap, TheGridRisesGentlyAndTheRimStandsAboveTheFloor) {
+  const WorldPlan& plan = WorldPlan::valley();
+  // Between neighbouring points (and across each cell's diagonal) the drawn ground never rises
+  // steeper than 45°: a steeper face shows the top-down ground texture as streaks.
+  float steepest = 0;
+  for (int row = 0; row < 39; ++row)
+    for (int col = 0; col < 39; ++col) {
+      float y = plan.gridPoint(col, row).y;
+      steepest = std::max({steepest, std::fabs(plan.gridPoint(col + 1, row).y - y) / kCell,
+                           std::fabs(plan.gridPoint(col, row + 1).y - y) / kCell,
+                           std::fabs(plan.gridPoint(col + 1, row + 1).y - y) / (kCell * std::sqrt(2.0f))});
+    }
+  EXPECT_LT(steepest, 1.0f);
+  // Away from where the main river crosses it, the edge is a hill crest well above the valley
+  // floor; the floor along the river stays low.
+  for (int k = 0; k < 40; ++k)
+    for (Vec3 p : {plan.gridPoint(k, 0), plan.gridPoint(k, 39), plan.gridPoint(0, k), plan.gridPoint(39, k)}) {
+      if (plan.rivers()[0].nearest(p.x, p.z).distance < 500) continue;
+      EXPECT_GT(p.y, 150) << p.x << ", " << p.z;
+    }
+  for (const CoursePoint& p : plan.rivers()[0].points)
+    if (std::fabs(p.x) < 1000 && std::fabs(p.z) < 1000) EXPECT_LT(plan.groundAt(p.x + 150, p.z), p.level + 40);
+}
+
 TEST(LayerMap, MeshHeightFollowsTheTerrainsCheckerboardSplit) {
   const WorldPlan& plan = WorldPlan::valley();
   // At grid points the mesh is the point; along a cell's drawn diagonal it is the average of its
@@ -213,10 +248,39 @@ TEST(ShadowPicture, HillsAndOccludersCastTheirShadowsToTheNorthEast) {
     // 200 units beyond the object along the sun's line, then the same the other way.
     float northEast = brightness(picture, 240, 240), southWest = brightness(picture, -240, -240);
     float northWest = brightness(picture, -240, 240), southEast = brightness(picture, 240, -240);
-    EXPECT_LT(northEast, 0.8f);
+    // Soft, moderate shade: about two thirds of the light, warm-neutral rather than blue.
+    EXPECT_LT(northEast, 0.78f);
+    EXPECT_GT(northEast, 0.52f);
+    float u = (240 + 1250) / (40 * kCell), v = (1250 - 240) / (40 * kCell);
+    content::Color shade = picture.get(int(u * picture.width), int(v * picture.height));
+    EXPECT_GE(shade.r, shade.b);
     EXPECT_GT(southWest, 0.9f);
     EXPECT_GT(northWest, 0.9f);
     EXPECT_GT(southEast, 0.9f);
+  }
+}
+
+TEST(GroundTextures, EachLayerHasTheBrightnessOfItsMaterialInEveningLight) {
+  // The saver's light (about 0.93 on level ground) and the baked shade multiply these, so a
+  // murky layer makes a murky valley; a washed-out one loses its colour.
+  struct Case {
+    Ground ground;
+    float low, high;
+  };
+  const Case cases[] = {{Ground::meadow, 0.33f, 0.45f}, {Ground::earth, 0.30f, 0.45f}, {Ground::rock, 0.36f, 0.52f},
+                        {Ground::bank, 0.42f, 0.60f}, {Ground::bed, 0.22f, 0.36f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(groundTextureName(c.ground));
+    content::Image picture = paintGroundTexture(c.ground, 128);
+    double sum = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        content::Color p = picture.get(x, y);
+        sum += (p.r + p.g + p.b) / 3;
+      }
+    double mean = sum / (picture.width * picture.height);
+    EXPECT_GT(mean, c.low);
+    EXPECT_LT(mean, c.high);
   }
 }
 
