@@ -206,11 +206,24 @@ void WorldPlan::planPlacements() {
   };
   addPlacement({modelIndex(ModelKind::cottage), {cottage_.centre.x, cottageGround_, cottage_.centre.z}, cottageYaw, 1});
   taken.push_back({cottage_.centre.x, cottage_.centre.z, 150});
-  for (auto [lx, lz, turn, kind] : {std::tuple{-152.0f, 0.0f, 90.0f, ModelKind::fence},
-                                    std::tuple{40.0f, -94.0f, 0.0f, ModelKind::woodPile}}) {
+  {
+    Vec2 at = yardPoint(-152, 0);
+    float yaw = cottageYaw + 90;
+    addPlacement({modelIndex(ModelKind::fence), {at.x, lowestUnder(ModelKind::fence, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+  }
+  // The wood pile along a long wall of the cottage, at the first spot (front, front by the west
+  // end, back) that is off the paths and well back from the river's bank.
+  for (auto [lx, lz] : {std::pair{40.0f, -94.0f}, std::pair{-90.0f, -94.0f}, std::pair{40.0f, 94.0f}}) {
     Vec2 at = yardPoint(lx, lz);
-    float yaw = cottageYaw + turn;
-    addPlacement({modelIndex(kind), {at.x, lowestUnder(kind, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+    const float yaw = cottageYaw;
+    bool clear = dryAndOffPaths(ModelKind::woodPile, at.x, at.z, yaw, 1, 5);
+    for (const RiverCourse& c : rivers_) {
+      RiverCourse::Nearest r = c.nearest(at.x, at.z);
+      clear = clear && r.distance > r.width * 0.5f + modelShape(ModelKind::woodPile).footprint + 30;
+    }
+    if (!clear) continue;
+    addPlacement({modelIndex(ModelKind::woodPile), {at.x, lowestUnder(ModelKind::woodPile, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+    break;
   }
   addPlacement({modelIndex(ModelKind::bridge), bridge_.centre, bridge_.yaw, 1});
 

@@ -15,6 +15,11 @@ namespace {
 constexpr float kDegrees = 0.017453292f;
 constexpr int kFineSize = 513;
 constexpr uint32_t kPlanSeed = content::kContentSeed ^ 0x0A11E7u;
+// Dry grid points this far beyond a course's water stand at least kBankFreeboard above it.
+constexpr float kBankReach = 2 * kCell;
+constexpr float kBankFreeboard = 3;
+// The brook's fall per unit of its course at its mouth; it steepens upstream.
+constexpr float kMouthFall = 0.1f;
 
 float sq(float v) { return v * v; }
 float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
@@ -194,6 +199,8 @@ void WorldPlan::layRivers() {
                                {-390, 420, 80, 62},   {-260, 290, 84, 38},  {-120, 170, 88, 22},
                                {20, 90, 90, 15},      {130, 45, 90, 12.5f}},
                               12);
+  main.mouthAlong = main.length();
+  brook.mouthAlong = brook.length();
   rivers_ = {main, brook};
 }
 
@@ -263,6 +270,26 @@ void WorldPlan::shapeTerrain() {
     previous = p.level;
   }
   brook.points.back().level = lowest;
+  // Its mouth: from where its water, with the bank beyond, reaches the river's water, it lies at
+  // the river's level; above that it falls gently at first, so it meets the river's surface and
+  // never drops into it over a step.
+  const RiverCourse& river = rivers_[0];
+  brook.mouthAlong = brook.length();
+  float along = 0;
+  for (size_t i = 0; i < brook.points.size(); ++i) {
+    if (i > 0) along += std::hypot(brook.points[i].x - brook.points[i - 1].x, brook.points[i].z - brook.points[i - 1].z);
+    RiverCourse::Nearest m = river.nearest(brook.points[i].x, brook.points[i].z);
+    if (m.distance < (m.width + brook.points[i].width) * 0.5f + kCell) {
+      brook.mouthAlong = along;
+      break;
+    }
+  }
+  along = 0;
+  for (size_t i = 0; i < brook.points.size(); ++i) {
+    if (i > 0) along += std::hypot(brook.points[i].x - brook.points[i - 1].x, brook.points[i].z - brook.points[i - 1].z);
+    const float above = std::max(0.0f, brook.mouthAlong - along);
+    brook.points[i].level = std::min(brook.points[i].level, lowest + kMouthFall * above * (1 + above / 250));
+  }
 
   const int n = fine_.size();
   for (int j = 0; j < n; ++j)
@@ -356,6 +383,49 @@ void WorldPlan::paintLayers() {
       else if (woodDensity(x, z) > 0.55f && fbm(x * 0.01f, z * 0.01f, 2, 0.5f, 70) > 0.6f) g = Ground::earth;
       gridLayer_[size_t(row) * kGridPoints + col] = g;
     }
+  holdTheWaterInItsBanks();
+}
+
+// The drawn grid averages the fine field over a cell each way, which pulls the points beside a
+// channel down towards its bed, and on a steep hillside the ground beside a brook can fall away
+// below its surface: either way the water's strip would show over its banks. Every dry grid
+// point within two cells of a course's water stands at least a little above that water, so the
+// mesh rises out of the water within a cell or so of its edge and the strip's edges lie under a
+// bank; a point is left as it was where raising it would lift the mesh over a course's middle.
+void WorldPlan::holdTheWaterInItsBanks() {
+  const std::vector<float> before = gridY_;
+  for (int row = 0; row < kGridPoints; ++row)
+    for (int col = 0; col < kGridPoints; ++col) {
+      const float x = -kHalfExtent + col * kCell, z = kHalfExtent - row * kCell;
+      if (gridLayer_[size_t(row) * kGridPoints + col] == Ground::bed) continue;
+      float& y = gridY_[size_t(row) * kGridPoints + col];
+      for (const RiverCourse& c : rivers_) {
+        RiverCourse::Nearest r = c.nearest(x, z);
+        const float beyond = r.distance - r.width * 0.5f;
+        if (beyond < kBankReach) y = std::max(y, r.level + kBankFreeboard + 0.08f * std::max(0.0f, beyond));
+      }
+    }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const RiverCourse& c : rivers_)
+      for (size_t i = 0; i < c.points.size(); ++i) {
+        // The water's strip runs straight in height between points some way apart: it may lie as
+        // low here as the course's lowest water a strip segment either way.
+        const CoursePoint& p = c.points[i];
+        float lowest = p.level;
+        for (size_t k = i > 7 ? i - 7 : 0; k < std::min(c.points.size(), i + 8); ++k) lowest = std::min(lowest, c.points[k].level);
+        if (std::fabs(p.x) >= kHalfExtent || std::fabs(p.z) >= kHalfExtent || meshHeightAt(p.x, p.z) < lowest - 1.5f)
+          continue;
+        const int col = std::clamp(int((p.x + kHalfExtent) / kCell), 0, kGridPoints - 2);
+        const int row = std::clamp(int((kHalfExtent - p.z) / kCell), 0, kGridPoints - 2);
+        for (int dr = 0; dr <= 1; ++dr)
+          for (int dc = 0; dc <= 1; ++dc) {
+            const size_t at = size_t(row + dr) * kGridPoints + size_t(col + dc);
+            changed = changed || gridY_[at] != before[at];
+            gridY_[at] = before[at];
+          }
+      }
+  }
 }
 
 Vec3 WorldPlan::gridPoint(int col, int row) const {
