@@ -25,6 +25,8 @@ constexpr float kRouteMargin = 40;   // least distance of any eye or creature fr
 constexpr float kGapCardScale = 1.25f;
 // How far in front of a camera's eye no crown may stand across its look.
 constexpr float kScreenDistance = 320;
+// The rim is low along the edge where it stands under this height.
+constexpr float kLowRim = 150;
 
 Vec3 turned(Vec2 local, float yaw) {
   float c = std::cos(yaw * kDegrees), s = std::sin(yaw * kDegrees);
@@ -302,24 +304,32 @@ void WorldPlan::planPlacements() {
   }
 
   // Where the main river runs out through the rim at either end, the hills part down to the water
-  // and the terrain ends: a card of woods stands beyond each gap, across the river's line, so the
-  // horizon seen through the gap is trees and never the end of the ground. It stands past the
-  // course's end (off the water) and reaches well below the gap's floor.
+  // and the terrain ends: cards of woods stand side by side beyond each gap, along the whole
+  // stretch of the edge where the rim stays low, so the horizon seen through the gap is trees and
+  // never the end of the ground. They stand past the course's end (off the water) and reach well
+  // below the gap's floor.
   {
     const RiverCourse& river = rivers_[0];
     const ModelShape s = modelShape(ModelKind::backdrop);
-    for (bool upstream : {true, false}) {
-      const CoursePoint& end = upstream ? river.points.front() : river.points.back();
-      const CoursePoint& in = upstream ? river.points[6] : river.points[river.points.size() - 7];
-      const float dx = end.x - in.x, dz = end.z - in.z, l = std::hypot(dx, dz);
-      const Vec2 out{dx / l, dz / l};
-      const float beyond = end.width * 0.5f - kBackdropDepth * 2 * kGapCardScale + 60;
-      const float x = end.x + out.x * beyond, z = end.z + out.z * beyond;
-      const float yaw = std::atan2(out.z, out.x) / kDegrees;
-      addPlacement({modelIndex(ModelKind::backdrop, cards % 2),
-                    {x, lowestUnder(ModelKind::backdrop, x, z, yaw, kGapCardScale, nullptr), z}, yaw, kGapCardScale});
-      taken.push_back({x, z, s.footprint * kGapCardScale});
-      ++cards;
+    for (const CoursePoint& end : {river.points.front(), river.points.back()}) {
+      const bool east = end.x > 0;
+      const int col = east ? kGridPoints - 1 : 0;
+      float lowFrom = 1e9f, lowTo = -1e9f;
+      for (int row = 0; row < kGridPoints; ++row)
+        if (gridPoint(col, row).y < kLowRim) lowFrom = std::min(lowFrom, gridPoint(col, row).z), lowTo = std::max(lowTo, gridPoint(col, row).z);
+      if (lowFrom > lowTo) continue;
+      const float half = s.footprint * kGapCardScale, from = lowFrom - 60, to = lowTo + 60;
+      const int count = std::max(1, int(std::ceil((to - from) / (2 * half * 0.9f))));
+      const float x = (east ? 1 : -1) * (std::fabs(end.x) + end.width * 0.5f - kBackdropDepth * 2 * kGapCardScale + 60);
+      const float yaw = east ? 0 : 180;
+      for (int k = 0; k < count; ++k) {
+        const float z = count == 1 ? (from + to) / 2 : from + half * 0.9f + (to - from - 2 * half * 0.9f) * float(k) / float(count - 1);
+        const float turn = yaw + 8.0f * float(k % 2 ? 1 : -1);   // not quite in line, as woods stand
+        addPlacement({modelIndex(ModelKind::backdrop, cards % 2), {x, lowestUnder(ModelKind::backdrop, x, z, turn, kGapCardScale, nullptr), z},
+                      turn, kGapCardScale});
+        taken.push_back({x, z, half});
+        ++cards;
+      }
     }
   }
 
