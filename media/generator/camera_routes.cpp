@@ -19,7 +19,7 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   const Vec3 treeView{plan.bigTree().centre.x, plan.bigTree().centre.y - plan.bigTree().halfSize.y + 90, plan.bigTree().centre.z};
   // A point of the ground (or the water) at `height` above it.
   auto at = [&](float x, float z, float height) { return Vec3{x, plan.surfaceAt(x, z) + height, z}; };
-  const Vec3 confluence = at(130, 40, 20), downstream = at(-560, -800, 25);
+  const Vec3 confluence = at(130, 40, 20), downstream = at(-560, -800, 25), upperValley = at(450, 560, 60);
   const Vec3 eastMeadow = at(500, -250, 40), northMeadow = at(60, 560, 40);
   const Vec3 northSlope = at(0, 800, 60), southEastSlope = at(700, -450, 30);
   const Vec3 northWestWoods = at(-700, 600, 120), southEastWoods = at(800, -600, 120);
@@ -75,8 +75,10 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
                            {w(-40, -250, 85, 5, northSlope), w(140, -100, 85, 5, northSlope), w(320, 80, 85, 5, northSlope),
                             w(480, 240, 85, 4.5f)}));
   // Overviews: up the slopes, flying higher, looking back over the whole valley.
+  // Up the south-east slope looking ahead up the valley, over the upper river: looking back across
+  // the valley from there, the big tree's crown would stand in front of the whole view.
   r.push_back(routeThrough(plan, "high over the south-east slope",
-                           {w(560, -620, 150, 5, northWestWoods), w(720, -420, 160, 5, northWestWoods), w(820, -200, 160, 5, northWestWoods),
+                           {w(560, -620, 150, 5, upperValley), w(720, -420, 160, 5, upperValley), w(820, -200, 160, 5, upperValley),
                             w(840, 20, 150, 4.5f)}));
   r.push_back(routeThrough(plan, "high over the north-west slope",
                            {w(-560, 560, 150, 5, southEastWoods), w(-700, 380, 150, 5, southEastWoods), w(-780, 180, 150, 5, southEastWoods),

@@ -24,7 +24,7 @@ constexpr float kRouteMargin = 40;   // least distance of any eye or creature fr
 // The cards of woods beyond the gaps where the river leaves the terrain, wider than the gaps.
 constexpr float kGapCardScale = 1.25f;
 // How far in front of a camera's eye no crown may stand across its look.
-constexpr float kScreenDistance = 320;
+constexpr float kScreenDistance = 400;
 // The rim is low along the edge where it stands under this height.
 constexpr float kLowRim = 150;
 
