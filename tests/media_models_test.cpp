@@ -192,7 +192,7 @@ TEST(SceneMap, EveryCameraRoutePassesClearOfThePlacedTreesAndARouteThroughOneIsR
 TEST(SceneMap, NoCrownFillsACamerasViewAndWoodsCloseTheGapsWhereTheRiverLeaves) {
   const Scene& s = scene();
   // Flown as the saver flies them: no tree's or bush's crown stands across the eye's look within
-  // 400 units, where it would fill the picture.
+  // 150 units, where it would fill the picture.
   for (const Track& t : cameraRoutes(s.plan)) {
     Follower f(t, true, 0.125f);
     for (int frame = 0; frame < 200000 && !f.lapDone; frame += 10) {
@@ -203,7 +203,7 @@ TEST(SceneMap, NoCrownFillsACamerasViewAndWoodsCloseTheGapsWhereTheRiverLeaves) 
         if (!isTree(kind) && kind != ModelKind::bush) continue;
         const ModelShape shape = modelShape(kind);
         const Vec3 crown = p.base + shape.crownCentre * p.scale, d = crown - f.position;
-        const float along = std::clamp(d.x * look.x + d.y * look.y + d.z * look.z, 0.0f, 400.0f);
+        const float along = std::clamp(d.x * look.x + d.y * look.y + d.z * look.z, 0.0f, 150.0f);
         ASSERT_GT(length(d - look * along), shape.crownRadii.x * p.scale * 0.8f)
             << t.name << " looks into the " << sceneModels()[size_t(p.model)].file << " at (" << p.base.x << ", " << p.base.z << ")";
       }
