@@ -190,6 +190,52 @@ TEST(SceneMap, EveryCameraRoutePassesClearOfThePlacedTreesAndARouteThroughOneIsR
   EXPECT_NE(problem->message.find("placement"), std::string::npos) << problem->message;
 }
 
+TEST(SceneMap, NoCrownFillsACamerasViewAndWoodsCloseTheGapsWhereTheRiverLeaves) {
+  const Scene& s = scene();
+  // Flown as the saver flies them: no tree's or bush's crown stands across the eye's look within
+  // 150 units, where it would fill the picture.
+  for (const Track& t : cameraRoutes(s.plan)) {
+    Follower f(t, true, 0.125f);
+    for (int frame = 0; frame < 200000 && !f.lapDone; frame += 10) {
+      for (int k = 0; k < 10; ++k) f.advance(1.0f / 6);
+      const Vec3 look = viewDirection(f.yaw, f.pitch);
+      for (const Placement& p : s.plan.placements()) {
+        const ModelKind kind = kindOf(p.model);
+        if (!isTree(kind) && kind != ModelKind::bush) continue;
+        const ModelShape shape = modelShape(kind);
+        const Vec3 crown = p.base + shape.crownCentre * p.scale, d = crown - f.position;
+        const float along = std::clamp(d.x * look.x + d.y * look.y + d.z * look.z, 0.0f, 150.0f);
+        ASSERT_GT(length(d - look * along), shape.crownRadii.x * p.scale * 0.8f)
+            << t.name << " looks into the " << sceneModels()[size_t(p.model)].file << " at (" << p.base.x << ", " << p.base.z << ")";
+      }
+    }
+  }
+  // Where the main river crosses the terrain's edge the rim parts: beyond each gap cards of woods
+  // stands across the river's line, all along the stretch of the edge where the rim is low.
+  const RiverCourse& river = s.plan.rivers()[0];
+  for (const CoursePoint& end : {river.points.front(), river.points.back()}) {
+    const bool east = end.x > 0;
+    const int col = east ? kGridPoints - 1 : 0;
+    float lowFrom = 1e9f, lowTo = -1e9f;
+    for (int row = 0; row < kGridPoints; ++row)
+      if (s.plan.gridPoint(col, row).y < 150) lowFrom = std::min(lowFrom, s.plan.gridPoint(col, row).z), lowTo = std::max(lowTo, s.plan.gridPoint(col, row).z);
+    ASSERT_LT(lowFrom, lowTo);
+    // The cards beyond this edge, as stretches of z; together they must span the low stretch.
+    std::vector<std::pair<float, float>> cards;
+    for (const Placement& p : s.plan.placements()) {
+      if (kindOf(p.model) != ModelKind::backdrop || std::fabs(p.base.x) < kHalfExtent || (p.base.x > 0) != east) continue;
+      const float reach = modelShape(ModelKind::backdrop).footprint * p.scale * std::fabs(std::cos(p.yaw * 0.017453292f));
+      cards.push_back({p.base.z - reach, p.base.z + reach});
+    }
+    std::sort(cards.begin(), cards.end());
+    float covered = lowFrom;
+    for (const auto& [from, to] : cards)
+      if (from <= covered) covered = std::max(covered, to);
+    const bool closed = covered >= lowTo;
+    EXPECT_TRUE(closed) << "the gap at x = " << end.x << " from z = " << lowFrom << " to " << lowTo;
+  }
+}
+
 TEST(SceneMap, ShadowOccludersAreMadeFromThePlacements) {
   const Scene& s = scene();
   std::vector<Occluder> expected;

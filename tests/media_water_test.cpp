@@ -81,17 +81,22 @@ TEST(RiverContent, FourStripsLieOnTheCarvedBedWithTheWideEdgesUnderTheBanks) {
       RiverCourse::Nearest n = plan.rivers()[size_t(course)].nearest(cx, cz);
       EXPECT_LT(n.distance, n.width * 0.5f) << "pair " << p << " strays from the course";
       if (p >= fading) continue;
-      // The wide strip's edges lie under the ground, even with the waves up.
+      // The wide strip's edges lie under the ground, even with the waves up, or (where the brook
+      // comes in) under the other course's water.
+      const RiverCourse& other = plan.rivers()[size_t(1 - course)];
       for (const LitVertex* e : {&a, &b})
         if (onTerrain(e->x, e->z)) {
-          buried += plan.meshHeightAt(e->x, e->z) > e->y + 0.5f;
+          const RiverCourse::Nearest o = other.nearest(e->x, e->z);
+          const bool underOther = o.distance < o.width * 0.5f && o.level >= e->y;
+          const bool hidden = plan.meshHeightAt(e->x, e->z) > e->y + 0.5f || underOther;
+          buried += hidden;
           ++checked;
+          EXPECT_TRUE(hidden) << plan.rivers()[size_t(course)].name << " pair " << p << " edge at (" << e->x << ", " << e->z
+                              << ") shows at " << e->y << " over ground at " << plan.meshHeightAt(e->x, e->z);
         }
     }
     EXPECT_GT(checked, int(pairs));
-    // Not yet every edge: where the bank is too ragged for a width that changes linearly between
-    // anchors, a few edges still show (about 5 in 100 on the main river today; the goal is none).
-    EXPECT_GE(buried * 100, checked * 94) << plan.rivers()[size_t(course)].name << ": " << buried << " of " << checked;
+    EXPECT_EQ(buried, checked) << plan.rivers()[size_t(course)].name;
   }
 }
 

@@ -5,12 +5,14 @@
 // paths and the check of the camera that watches them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "media/generator/creature_watch.h"
+#include "media/generator/ground_textures.h"
 #include "media/generator/land_file.h"
 #include "media/generator/route_check.h"
 #include "media/generator/shadow_bake.h"
@@ -38,11 +40,43 @@ Track straight(const std::string& name, Vec3 a, Vec3 b, std::optional<Vec3> look
 
 Vec3 above(float x, float z, float height) { return {x, WorldPlan::valley().surfaceAt(x, z) + height, z}; }
 
+// True when the track, up to where it first comes within grass height of the ground, passes
+// through a keep-out box of the plan (a placed tree, rock or card, the cottage, the bridge).
+bool entersKeepOut(const Track& t) {
+  const WorldPlan& plan = WorldPlan::valley();
+  for (int s = 0; s < t.segmentCount(); ++s)
+    for (int j = 0; j <= 200; ++j) {
+      const auto& k = t.keys;
+      Vec3 p = bezierPoint(1 - j / 200.0f, k[size_t(3 * s)].point, k[size_t(3 * s + 1)].point, k[size_t(3 * s + 2)].point,
+                           k[size_t(3 * s + 3)].point);
+      if (std::fabs(p.x) > kHalfExtent || std::fabs(p.z) > kHalfExtent || p.y < plan.surfaceAt(p.x, p.z) + kGrassHeight)
+        return false;
+      for (const Site* site : plan.keepOut())
+        if (site->contains(p, 20)) return true;
+    }
+  return false;
+}
+
+// The fixture made by `make` for the first sideways shift (in z) that keeps it clear of every
+// placed model, so that it meets the ground, the edge or the view it is meant to test and not a
+// tree that happens to stand in its way.
+template <class Make>
+Track clearLane(Make make) {
+  for (int k = 0; k <= 16; ++k) {
+    Track t = make(50.0f * float((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f));
+    if (!entersKeepOut(t)) return t;
+  }
+  ADD_FAILURE() << "every lane of '" << make(0).name << "' passes through a placed model";
+  return make(0);
+}
+
 TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheRim) {
   const WorldPlan& plan = WorldPlan::valley();
   Vec3 cottage = plan.cottage().centre;
-  Vec3 start = above(200, -300, 85);
-  // The edge and rim flights run where no placed tree stands in their way.
+  // The meadow flight, on a lane clear of the placed trees.
+  const Track meadow = clearLane([](float dz) { return straight("over the meadow", above(200, -300 + dz, 85), above(450, -480 + dz, 85)); });
+  const Vec3 start = meadow.keys.front().point, end = meadow.keys.back().point;
+  // The rim flight runs high over the east rim (above its trees).
   const float rimZ = 0;
   float rim = plan.surfaceAt(1050, rimZ);
   struct Case {
@@ -52,14 +86,28 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   };
   const Case cases[] = {
       // Level flight from the meadow east into the south-east hill.
-      {"into a hill", straight("into a hill", start, {900, start.y, -300}), "above the ground"},
-      {"off the terrain", straight("off the terrain", above(-1000, -800, 85), above(-1240, -560, 300)), "edge"},
+      {"into a hill", clearLane([&](float dz) { return straight("into a hill", start, {900, start.y, start.z + dz}); }), "above the ground"},
+      // Climbing east over the rim and out, looking up ahead at 23.5° (so no ray dips below the horizon).
+      {"off the terrain", clearLane([](float dz) {
+         const Vec3 from = above(600, dz, 85);
+         return straight("off the terrain", from, above(1240, dz, 400), Vec3{from.x + 20000, from.y + 20000 * std::tan(0.41f), dz});
+       }),
+       "edge"},
       {"through the cottage", straight("through the cottage", {cottage.x - 400, cottage.y, cottage.z},
                                        {cottage.x + 300, cottage.y, cottage.z}),
        "inside the cottage"},
       // High over the east rim (above its trees), looking down and out beyond it.
       {"past the rim", straight("past the rim", {1050, rim + 700, rimZ}, {1050, rim + 700, rimZ + 60}, Vec3{3000, rim, rimZ}),
        "looks out past the rim"},
+      // The meadow flight staring down at the ground under it.
+      {"at the ground", straight("at the ground", start, end, Vec3{start.x + 60, start.y - 200, start.z}),
+       "looks too steeply up or down"},
+      // Over the meadow, looking east along the first segment and swung round west for the second.
+      {"swinging round", routeThrough(plan, "swinging round",
+                                      {{start.x, start.z, 85, 6, 0, Vec3{900, 100, start.z}},
+                                       {(start.x + end.x) / 2, (start.z + end.z) / 2, 85, 6, 0, Vec3{-500, 100, end.z}},
+                                       {end.x, end.z, 85, 6, 0, std::nullopt}}),
+       "turns too fast"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -67,19 +115,23 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
     ASSERT_TRUE(problem.has_value());
     EXPECT_NE(problem->message.find(c.says), std::string::npos) << problem->message;
     EXPECT_NE(problem->message.find("'" + std::string(c.label) + "'"), std::string::npos) << problem->message;
-    EXPECT_NE(problem->message.find("segment 0, at ("), std::string::npos) << problem->message;
+    EXPECT_NE(problem->message.find(", at ("), std::string::npos) << problem->message;
   }
   // The same meadow flight kept over the ground passes.
-  std::optional<RouteProblem> none = checkCameraRoute(plan, straight("over the meadow", start, above(450, -480, 85)));
+  std::optional<RouteProblem> none = checkCameraRoute(plan, meadow);
   EXPECT_FALSE(none.has_value()) << none->message;
 }
 
 TEST(RouteCheck, CreaturePathsClearTheGroundByTheirOwnMargin) {
   const WorldPlan& plan = WorldPlan::valley();
-  Track low = loopThrough("low", {above(0, -600, 5), above(200, -650, 5), above(100, -800, 5)}, 4);
-  Track clear = loopThrough("clear", {above(0, -600, 60), above(200, -650, 60), above(100, -800, 60)}, 4);
-  EXPECT_TRUE(checkCreaturePath(plan, low, 12).has_value());
-  EXPECT_FALSE(checkCreaturePath(plan, clear, 12).has_value());
+  auto loop = [](const char* name, float height) {
+    return clearLane([=](float dz) {
+      return loopThrough(name, {above(0, -600 + dz, height), above(200, -650 + dz, height), above(100, -800 + dz, height)}, 4);
+    });
+  };
+  EXPECT_TRUE(checkCreaturePath(plan, loop("low", 5), 12).has_value());
+  std::optional<RouteProblem> clear = checkCreaturePath(plan, loop("clear", 60), 12);
+  EXPECT_FALSE(clear.has_value()) << clear->message;
 }
 
 TEST(CreatureWatch, EveryWatchedPathPassesAndStationsLowFarMissingOrHiddenAreRefused) {
@@ -233,6 +285,30 @@ TEST(LayerMap, RiverBedLiesUnderEveryCourseBelowTheWaterAndNowhereElse) {
   EXPECT_NEAR(plan.groundAt(plan.chimneyTop().x, plan.chimneyTop().z), plan.cottageGround(), 0.5);
 }
 
+TEST(LayerMap, TheGridRisesGentlyAndTheRimStandsAboveTheFloor) {
+  const WorldPlan& plan = WorldPlan::valley();
+  // Between neighbouring points (and across each cell's diagonal) the drawn ground never rises
+  // steeper than 45°: a steeper face shows the top-down ground texture as streaks.
+  float steepest = 0;
+  for (int row = 0; row < 39; ++row)
+    for (int col = 0; col < 39; ++col) {
+      float y = plan.gridPoint(col, row).y;
+      steepest = std::max({steepest, std::fabs(plan.gridPoint(col + 1, row).y - y) / kCell,
+                           std::fabs(plan.gridPoint(col, row + 1).y - y) / kCell,
+                           std::fabs(plan.gridPoint(col + 1, row + 1).y - y) / (kCell * std::sqrt(2.0f))});
+    }
+  EXPECT_LT(steepest, 1.0f);
+  // Away from where the main river crosses it, the edge is a hill crest well above the valley
+  // floor; the floor along the river stays low.
+  for (int k = 0; k < 40; ++k)
+    for (Vec3 p : {plan.gridPoint(k, 0), plan.gridPoint(k, 39), plan.gridPoint(0, k), plan.gridPoint(39, k)}) {
+      if (plan.rivers()[0].nearest(p.x, p.z).distance < 500) continue;
+      EXPECT_GT(p.y, 150) << p.x << ", " << p.z;
+    }
+  for (const CoursePoint& p : plan.rivers()[0].points)
+    if (std::fabs(p.x) < 1000 && std::fabs(p.z) < 1000) EXPECT_LT(plan.groundAt(p.x + 150, p.z), p.level + 40);
+}
+
 TEST(LayerMap, MeshHeightFollowsTheTerrainsCheckerboardSplit) {
   const WorldPlan& plan = WorldPlan::valley();
   // At grid points the mesh is the point; along a cell's drawn diagonal it is the average of its
@@ -280,10 +356,39 @@ TEST(ShadowPicture, HillsAndOccludersCastTheirShadowsToTheNorthEast) {
     // 200 units beyond the object along the sun's line, then the same the other way.
     float northEast = brightness(picture, 240, 240), southWest = brightness(picture, -240, -240);
     float northWest = brightness(picture, -240, 240), southEast = brightness(picture, 240, -240);
-    EXPECT_LT(northEast, 0.8f);
+    // Soft, moderate shade: about two thirds of the light, warm-neutral rather than blue.
+    EXPECT_LT(northEast, 0.78f);
+    EXPECT_GT(northEast, 0.52f);
+    float u = (240 + 1250) / (40 * kCell), v = (1250 - 240) / (40 * kCell);
+    content::Color shade = picture.get(int(u * picture.width), int(v * picture.height));
+    EXPECT_GE(shade.r, shade.b);
     EXPECT_GT(southWest, 0.9f);
     EXPECT_GT(northWest, 0.9f);
     EXPECT_GT(southEast, 0.9f);
+  }
+}
+
+TEST(GroundTextures, EachLayerHasTheBrightnessOfItsMaterialInEveningLight) {
+  // The saver's light (about 0.93 on level ground) and the baked shade multiply these, so a
+  // murky layer makes a murky valley; a washed-out one loses its colour.
+  struct Case {
+    Ground ground;
+    float low, high;
+  };
+  const Case cases[] = {{Ground::meadow, 0.33f, 0.45f}, {Ground::earth, 0.30f, 0.45f}, {Ground::rock, 0.36f, 0.52f},
+                        {Ground::bank, 0.42f, 0.60f}, {Ground::bed, 0.22f, 0.36f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(groundTextureName(c.ground));
+    content::Image picture = paintGroundTexture(c.ground, 128);
+    double sum = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        content::Color p = picture.get(x, y);
+        sum += (p.r + p.g + p.b) / 3;
+      }
+    double mean = sum / (picture.width * picture.height);
+    EXPECT_GT(mean, c.low);
+    EXPECT_LT(mean, c.high);
   }
 }
 

@@ -1,6 +1,11 @@
 // camera_routes.cpp — the valley's camera routes: where each flight goes, how high above the
 // ground, how fast, where it waits and what it looks at, written against the plan's sites so they
 // follow the world when it changes. Every route is checked by route_check before it is written.
+//
+// Each route has one purpose (a stretch of the river, the way over the meadow to the cottage, the
+// edge of the woods, an overview from a slope) and looks ahead and across the valley: look-at
+// points lie at about the eye's height or a little below and change only by small angles from one
+// segment to the next, so the view turns slowly.
 #include <cmath>
 
 #include "media/generator/tracks.h"
@@ -10,71 +15,87 @@ namespace world {
 std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   const Vec3 cottage = plan.cottage().centre, chimney = plan.chimneyTop();
   const Vec3 bridge{plan.bridge().centre.x, plan.bridge().centre.y + 10, plan.bridge().centre.z};
-  const Vec3 tree{plan.bigTree().centre.x, plan.bigTree().centre.y, plan.bigTree().centre.z};
-  const Vec3 confluence{130, 30, 40}, upstreamBend{560, 40, 470}, meadow{300, 60, -200}, northMeadow{0, 60, 500};
-  const Vec3 eastSlope{500, 150, -600};
+  // The big tree's trunk below the crown: a level look from eye height.
+  const Vec3 treeView{plan.bigTree().centre.x, plan.bigTree().centre.y - plan.bigTree().halfSize.y + 90, plan.bigTree().centre.z};
+  // A point of the ground (or the water) at `height` above it.
+  auto at = [&](float x, float z, float height) { return Vec3{x, plan.surfaceAt(x, z) + height, z}; };
+  const Vec3 confluence = at(130, 40, 20), downstream = at(-560, -800, 25), upperValley = at(450, 560, 60);
+  const Vec3 eastMeadow = at(500, -250, 40), northMeadow = at(60, 560, 40);
+  const Vec3 northSlope = at(0, 800, 60), southEastSlope = at(700, -450, 30);
+  const Vec3 northWestWoods = at(-700, 600, 120), southEastWoods = at(800, -600, 120);
   // A point far off towards the low sun, so a route can look into the evening light.
   const Vec3 sun = sunDirection();
-  const Vec3 sunset{sun.x * 2600, 180 + sun.y * 2600, sun.z * 2600};
+  const Vec3 sunset{sun.x * 2600, 140 + sun.y * 600, sun.z * 2600};
   auto w = [](float x, float z, float height, float speed, std::optional<Vec3> lookAt = std::nullopt,
               float pause = 0) { return Waypoint{x, z, height, speed, pause, lookAt}; };
 
   std::vector<Track> r;
+  // Along the river, from the upper bend down to the bridge, looking ahead downstream.
   r.push_back(routeThrough(plan, "down the river to the bridge",
-                           {w(700, 560, 70, 5), w(470, 380, 65, 5), w(280, 170, 60, 5, bridge), w(110, -30, 60, 4.5f, bridge),
-                            w(-10, -210, 70, 4, bridge)}));
-  r.push_back(routeThrough(plan, "over the bridge",
-                           {w(-250, -290, 85, 4, bridge), w(-200, -380, 90, 4, bridge), w(-108, -405, 110, 4, eastSlope),
-                            w(60, -440, 90, 4, eastSlope), w(250, -520, 85, 4)}));
+                           {w(620, 500, 70, 5, confluence), w(420, 330, 65, 5, confluence), w(260, 170, 65, 5, bridge),
+                            w(120, -20, 65, 4.5f, bridge), w(20, -200, 70, 4)}));
+  // Over the meadow from the big tree, across the bridge, to the cottage.
+  r.push_back(routeThrough(plan, "over the west meadow to the cottage",
+                           {w(-200, 380, 90, 4.5f, cottage), w(-280, 170, 90, 4.5f, cottage), w(-330, -40, 90, 4, cottage),
+                            w(-270, -200, 95, 4, cottage), w(-170, -260, 95, 3.5f)}));
   r.push_back(routeThrough(plan, "round the cottage",
-                           {w(-120, -230, 90, 4.5f, chimney), w(-380, -180, 90, 4.5f, chimney), w(-640, -320, 85, 4.5f, chimney),
-                            w(-690, -560, 85, 4.5f, chimney)}));
+                           {w(-180, -220, 85, 4, chimney), w(-400, -190, 85, 4, chimney), w(-560, -260, 80, 4, chimney),
+                            w(-620, -400, 80, 4)}));
   r.push_back(routeThrough(plan, "through the meadow grass",
-                           {w(150, -720, 45, 4, tree), w(420, -520, 42, 4, tree), w(600, -300, 42, 4, tree), w(560, -20, 45, 4)}));
-  r.push_back(routeThrough(plan, "down the north-west slope",
-                           {w(-860, 820, 90, 4, confluence, 25), w(-700, 640, 85, 5, confluence), w(-480, 470, 80, 5, confluence),
-                            w(-230, 330, 80, 5)}));
-  r.push_back(routeThrough(plan, "up the south-east slope",
-                           {w(330, -420, 80, 5), w(600, -600, 85, 5), w(820, -760, 85, 4.5f, meadow),
-                            w(920, -640, 90, 4, meadow, 25)}));
+                           {w(40, 240, 45, 4, treeView), w(180, 120, 42, 4, treeView), w(300, 20, 42, 4, eastMeadow),
+                            w(420, -40, 45, 4)}));
+  // Along the edge of the north-west woods, looking across the valley to the far slope.
+  r.push_back(routeThrough(plan, "along the north-west woods",
+                           {w(-500, 60, 70, 5, southEastSlope), w(-380, 240, 70, 5, southEastSlope), w(-220, 380, 70, 4.5f, southEastSlope),
+                            w(-20, 480, 70, 4.5f)}));
+  // Along the edge of the south-east woods, looking back across the valley.
+  r.push_back(routeThrough(plan, "along the south-east woods",
+                           {w(900, -100, 90, 5, northWestWoods), w(820, -360, 90, 5, northWestWoods), w(680, -600, 90, 5, northWestWoods),
+                            w(480, -780, 90, 4.5f, northWestWoods), w(260, -860, 90, 4.5f)}));
   r.push_back(routeThrough(plan, "low over the water",
-                           {w(420, 330, 38, 4), w(320, 210, 38, 4), w(180, 50, 38, 4, confluence), w(50, -130, 40, 4, bridge)}));
+                           {w(470, 380, 40, 4, confluence), w(330, 230, 40, 4, confluence), w(200, 80, 40, 4, bridge),
+                            w(60, -120, 40, 4, bridge), w(-30, -260, 42, 4)}));
   r.push_back(routeThrough(plan, "down the brook",
-                           {w(-700, 700, 70, 5, confluence), w(-520, 545, 70, 5), w(-360, 400, 70, 5, confluence),
-                            w(-180, 230, 65, 4.5f, confluence), w(-20, 120, 65, 4)}));
+                           {w(-400, 420, 70, 5, confluence), w(-280, 310, 70, 5, confluence), w(-150, 210, 70, 4.5f, confluence),
+                            w(0, 120, 70, 4)}));
   r.push_back(routeThrough(plan, "into the evening sun",
-                           {w(250, 300, 85, 5, sunset), w(40, 60, 85, 5, sunset), w(-160, -120, 85, 4.5f, sunset),
-                            w(-330, -260, 85, 4)}));
+                           {w(380, -620, 45, 4, sunset), w(200, -700, 45, 4, sunset), w(20, -760, 45, 4, sunset),
+                            w(-140, -800, 45, 4)}));
   r.push_back(routeThrough(plan, "to the cottage door",
-                           {w(-200, -300, 80, 3.5f, cottage), w(-240, -360, 80, 3, cottage, 30), w(-200, -580, 80, 3.5f, chimney),
-                            w(-150, -660, 85, 4)}));
+                           {w(-250, -150, 85, 3.5f, cottage), w(-330, -290, 85, 3, cottage, 30), w(-520, -310, 85, 3.5f, cottage),
+                            w(-640, -420, 90, 4)}));
   r.push_back(routeThrough(plan, "round the big tree",
-                           {w(380, -440, 80, 4, tree), w(620, -250, 80, 4, tree), w(560, 40, 80, 4, tree),
-                            w(260, 60, 80, 4, tree), w(150, -140, 80, 4)}));
+                           {w(120, -120, 85, 4, treeView), w(180, 20, 85, 4, treeView), w(330, 70, 85, 4, treeView),
+                            w(440, 50, 85, 4)}));
   r.push_back(routeThrough(plan, "where the brook meets the river",
-                           {w(-300, 40, 85, 4.5f, confluence), w(-150, 200, 80, 4.5f, confluence),
-                            w(20, 300, 80, 4.5f, confluence), w(200, 380, 80, 4)}));
-  r.push_back(routeThrough(plan, "up the valley",
-                           {w(-40, -330, 80, 5, upstreamBend), w(220, -60, 80, 5, upstreamBend), w(420, 160, 80, 5, upstreamBend),
-                            w(520, 270, 80, 4.5f)}));
-  r.push_back(routeThrough(plan, "along the south-east ridge",
-                           {w(760, 60, 85, 5, northMeadow), w(860, -250, 85, 5, confluence), w(800, -560, 85, 5, confluence),
-                            w(640, -820, 85, 4.5f)}));
-  r.push_back(routeThrough(plan, "along the north-west ridge",
-                           {w(-880, 300, 85, 5, cottage), w(-760, 560, 85, 5, confluence), w(-560, 820, 85, 5, confluence),
-                            w(-300, 940, 85, 4.5f)}));
+                           {w(-260, 0, 85, 4.5f, confluence), w(-150, 200, 80, 4.5f, confluence),
+                            w(20, 300, 80, 4.5f, confluence), w(200, 360, 80, 4)}));
+  // Up the valley from the bridge, looking ahead upstream.
+  r.push_back(routeThrough(plan, "north from the bridge",
+                           {w(-40, -250, 85, 5, northSlope), w(140, -100, 85, 5, northSlope), w(320, 80, 85, 5, northSlope),
+                            w(480, 240, 85, 4.5f)}));
+  // Overviews: up the slopes, flying higher, looking back over the whole valley.
+  // Up the south-east slope looking ahead up the valley, over the upper river: looking back across
+  // the valley from there, the big tree's crown would stand in front of the whole view.
+  r.push_back(routeThrough(plan, "high over the south-east slope",
+                           {w(560, -620, 150, 5, upperValley), w(720, -420, 160, 5, upperValley), w(820, -200, 160, 5, upperValley),
+                            w(840, 20, 150, 4.5f)}));
+  r.push_back(routeThrough(plan, "high over the north-west slope",
+                           {w(-560, 560, 150, 5, southEastWoods), w(-700, 380, 150, 5, southEastWoods), w(-780, 180, 150, 5, southEastWoods),
+                            w(-780, -20, 150, 4.5f)}));
   r.push_back(routeThrough(plan, "along the west bank",
-                           {w(-470, -300, 80, 4, bridge), w(-480, -100, 80, 4, confluence), w(-470, 100, 80, 4, tree),
-                            w(-540, 260, 80, 4)}));
+                           {w(-520, 280, 70, 4, cottage), w(-480, 100, 70, 4, cottage), w(-480, -100, 70, 4, cottage),
+                            w(-470, -260, 70, 4)}));
   r.push_back(routeThrough(plan, "across the east meadow",
-                           {w(760, -160, 80, 5, confluence), w(540, -60, 80, 5, confluence), w(380, 60, 75, 4.5f, confluence),
-                            w(300, 200, 75, 4)}));
+                           {w(760, -160, 80, 5, northMeadow), w(560, -60, 80, 5, northMeadow), w(400, 40, 75, 4.5f, northMeadow),
+                            w(320, 160, 75, 4)}));
   r.push_back(routeThrough(plan, "the north meadow",
-                           {w(-200, 560, 80, 5, upstreamBend), w(60, 640, 80, 5, upstreamBend), w(300, 720, 80, 5, upstreamBend),
-                            w(480, 760, 85, 4.5f)}));
+                           {w(-240, 560, 80, 5, eastMeadow), w(0, 620, 80, 5, eastMeadow), w(240, 660, 80, 5, southEastWoods),
+                            w(420, 720, 85, 4.5f)}));
   r.push_back(routeThrough(plan, "evening light on the bridge",
-                           {w(200, -800, 85, 4, bridge), w(100, -740, 85, 4, bridge, 20), w(0, -650, 85, 4, bridge),
-                            w(-40, -560, 85, 4)}));
+                           {w(180, -780, 90, 4, bridge), w(90, -700, 90, 4, bridge, 20), w(0, -620, 90, 4, bridge),
+                            w(-60, -540, 90, 4)}));
+  (void)downstream;
   return r;
 }
 

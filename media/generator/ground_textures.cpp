@@ -66,6 +66,15 @@ Color twigColour(const Image&, float, float, float tone, uint32_t) {
   return mix(Color{0.22f, 0.16f, 0.11f}, Color{0.38f, 0.30f, 0.20f}, tone);
 }
 
+// Brightens a painted layer to its intended mean without changing its contrast or hue.
+void brighten(Image& image, float factor) {
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      Color c = image.get(x, y) * factor;
+      image.set(x, y, {std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f)});
+    }
+}
+
 Image meadow(int size) {
   uint32_t s = seedFor(Ground::meadow, 0);
   Image image = paintEach(size, [&](int x, int y, float u, float v) {
@@ -78,6 +87,8 @@ Image meadow(int size) {
     return c * (0.94f + 0.12f * hashAt(x, y, s + 4));
   });
   strokes(image, size * size / 9, size * 0.012f, size * 0.03f, s + 5, 0.7f, bladeColour);
+  // Sunlit evening grass: the saver's light and the baked shade multiply it, so it starts bright.
+  brighten(image, 1.3f);
   return image;
 }
 
@@ -101,6 +112,7 @@ Image earth(int size) {
     return c * (0.93f + 0.14f * hashAt(x, y, s + 3));
   });
   strokes(image, size * size / 900, size * 0.01f, size * 0.035f, s + 4, 0.6f, twigColour);
+  brighten(image, 1.15f);
   return image;
 }
 

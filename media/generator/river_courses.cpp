@@ -45,36 +45,45 @@ bool onTerrain(float x, float z) { return std::fabs(x) < kHalfExtent && std::fab
 
 // For every half-width 0 … cap − 1 (world units) at (x, z) across the course (unit normal n):
 // whether the drawn ground stands above `level` + 1 at both ends, so a strip edge there is buried.
+// Beyond the terrain's edge nothing is drawn for an edge to show over.
 void buriedWidths(const WorldPlan& plan, float x, float z, Vec2 n, float level, int cap, std::vector<uint8_t>& out) {
   out.assign(size_t(cap), 0);
   for (int d = 0; d < cap; ++d) {
     bool buried = true;
     for (int side = -1; side <= 1 && buried; side += 2) {
       const float ex = x + n.x * float(d * side), ez = z + n.z * float(d * side);
-      buried = onTerrain(ex, ez) && plan.meshHeightAt(ex, ez) > level + 1;
+      buried = !onTerrain(ex, ez) || plan.meshHeightAt(ex, ez) > level + 1;
     }
     out[size_t(d)] = buried;
   }
 }
 
 // The anchors and handles of one course: segments of about kSegmentLength, handles along the
-// course's direction a third of the segment away, heights at the water level.
+// course's direction a third of the segment away, heights at the water level. A course that joins
+// another ends in one segment from its mouth into the other's water, where the open path's last
+// segment fades out.
 std::vector<RiverPoint> controlPoints(const Polyline& line) {
+  const float mouth = std::clamp(line.course.mouthAlong, kSegmentLength * 0.5f, line.length());
+  const bool joins = line.length() - mouth > 1;
   // At most as many segments as the river file's 150 points hold.
-  const int segments = std::clamp(int(std::lround(line.length() / kSegmentLength)), 1, (riverPointCapacity - 1) / 3);
-  const float step = line.length() / float(segments);
+  const int upstream = std::clamp(int(std::lround(mouth / kSegmentLength)), 1, (riverPointCapacity - 1) / 3 - (joins ? 1 : 0));
+  std::vector<float> anchors;
+  for (int k = 0; k <= upstream; ++k) anchors.push_back(mouth * float(k) / float(upstream));
+  if (joins) anchors.push_back(line.length());
   std::vector<RiverPoint> points;
-  for (int k = 0; k <= segments; ++k) {
-    const float s = step * float(k);
+  for (size_t k = 0; k < anchors.size(); ++k) {
+    const float s = anchors[k];
     const CoursePoint p = line.at(s);
     const Vec2 t = line.tangent(s);
     if (k > 0) {
-      const CoursePoint q = line.at(s - step);
+      const float step = s - anchors[k - 1];
+      const CoursePoint q = line.at(anchors[k - 1]);
       points.push_back({p.x - t.x * step / 3, q.level + (p.level - q.level) * 2 / 3, p.z - t.z * step / 3, 0});
     }
     points.push_back({p.x, p.level, p.z, p.width * 0.5f});
-    if (k < segments) {
-      const CoursePoint r = line.at(s + step);
+    if (k + 1 < anchors.size()) {
+      const float step = anchors[k + 1] - s;
+      const CoursePoint r = line.at(anchors[k + 1]);
       points.push_back({p.x + t.x * step / 3, p.level + (r.level - p.level) / 3, p.z + t.z * step / 3, 0});
     }
   }
@@ -83,46 +92,56 @@ std::vector<RiverPoint> controlPoints(const Polyline& line) {
 
 Vec3 vec(const RiverPoint& p) { return {p.x, p.y, p.z}; }
 
-// The wide strip's half-width at each anchor, chosen anchor by anchor downstream: the width that
-// buries both edges of the most pairs the river will draw along the segment before it (the
-// width narrows or widens linearly between anchors), of equals the one nearest the plan's water
-// width. The first anchor takes the narrowest width that buries its first pair.
+// The wide strip's half-width at each anchor, chosen for the whole course at once: the widths
+// that bury both edges of the most pairs the river will draw (the width narrows or widens
+// linearly between anchors), of equals those nearest the plan's water width and changing least
+// from anchor to anchor. Edges beyond the terrain's edge do not count.
 void fitWideWidths(const WorldPlan& plan, std::vector<RiverPoint>& points) {
+  constexpr int kUnit = 2;   // widths tried, in steps of this many units
   const int segments = int(points.size() - 1) / 3;
-  std::vector<std::vector<uint8_t>> buried(kSteps);
+  float widest = 0;
+  for (size_t k = 0; k < points.size(); k += 3) widest = std::max(widest, points[k].width);
+  const int cap = int(widest) + 120, states = cap / kUnit;
+  // shown[s][j][i]: the pair j of segment s shows an edge at half-width i · kUnit.
+  std::vector<std::vector<std::vector<uint8_t>>> shown(static_cast<size_t>(segments));
+  std::vector<uint8_t> buried;
   for (int s = 0; s < segments; ++s) {
     const RiverPoint* p = points.data() + 3 * s;
-    const int cap = int(std::max(p[0].width, p[3].width)) + 120;
+    shown[size_t(s)].resize(size_t(kSteps));
     Vec3 prev = bezierPoint(1, vec(p[0]), vec(p[1]), vec(p[2]), vec(p[3]));
     Vec2 n{0, 1};
     for (int j = 1; j <= kSteps; ++j) {
       const Vec3 cur = bezierPoint(1 - float(j) / kSteps, vec(p[0]), vec(p[1]), vec(p[2]), vec(p[3]));
       const float dx = cur.x - prev.x, dz = cur.z - prev.z, l = std::hypot(dx, dz);
       if (l > 1e-4f) n = {-dz / l, dx / l};
-      buriedWidths(plan, prev.x, prev.z, n, prev.y, cap, buried[size_t(j - 1)]);
+      buriedWidths(plan, prev.x, prev.z, n, prev.y, cap, buried);
+      std::vector<uint8_t>& row = shown[size_t(s)][size_t(j - 1)];
+      row.assign(size_t(states), 0);
+      for (int i = 0; i < states; ++i) row[size_t(i)] = !buried[size_t(i * kUnit)];
       prev = cur;
     }
-    float& start = points[size_t(3 * s)].width;
-    if (s == 0) {
-      start = p[0].width;
-      for (int d = 0; d < cap; ++d)
-        if (buried[0][size_t(d)]) {
-          start = float(d);
-          break;
-        }
-    }
-    const float planHalf = p[3].width;
-    int best = -1, bestWidth = cap - 1;
-    for (int w = 0; w < cap; ++w) {
-      int good = 0;
-      for (int j = 1; j <= kSteps; ++j) {
-        const int at = int(std::lround(start + float(j) / kSteps * (float(w) - start)));
-        good += at >= 0 && at < cap && buried[size_t(j - 1)][size_t(at)];
+  }
+  // Least cost to each anchor for each of its widths, and the width before it on that way.
+  auto offPlan = [&](int k, int i) { return std::fabs(float(i * kUnit) - points[size_t(3 * k)].width); };
+  std::vector<std::vector<float>> cost(size_t(segments + 1), std::vector<float>(size_t(states)));
+  std::vector<std::vector<int>> from(size_t(segments + 1), std::vector<int>(size_t(states), 0));
+  for (int i = 0; i < states; ++i) cost[0][size_t(i)] = offPlan(0, i);
+  for (int s = 0; s < segments; ++s)
+    for (int b = 0; b < states; ++b) {
+      float best = 1e30f;
+      for (int a = 0; a < states; ++a) {
+        int showing = 0;
+        for (int j = 1; j <= kSteps; ++j)
+          showing += shown[size_t(s)][size_t(j - 1)][size_t(std::lround(float(a) + float(j) / kSteps * float(b - a)))];
+        const float c = cost[size_t(s)][size_t(a)] + 1000.0f * float(showing) + 0.3f * float(std::abs(b - a) * kUnit);
+        if (c < best) best = c, from[size_t(s + 1)][size_t(b)] = a;
       }
-      if (good > best || (good == best && std::fabs(float(w) - planHalf) < std::fabs(float(bestWidth) - planHalf)))
-        best = good, bestWidth = w;
+      cost[size_t(s + 1)][size_t(b)] = best + offPlan(s + 1, b);
     }
-    points[size_t(3 * s + 3)].width = float(bestWidth);
+  int i = int(std::min_element(cost.back().begin(), cost.back().end()) - cost.back().begin());
+  for (int k = segments; k >= 0; --k) {
+    points[size_t(3 * k)].width = float(i * kUnit);
+    i = from[size_t(k)][size_t(i)];
   }
 }
 

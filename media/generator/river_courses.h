@@ -12,8 +12,11 @@
 
 namespace world {
 
-inline constexpr float kWideTextureLength = 80.0f;     // world units per repeat along the course
-inline constexpr float kNarrowTextureLength = 50.0f;
+// World units per repeat of each layer's picture along the course (the river slides each picture
+// by one repeat a second, so this is also how fast it flows). The two lengths share no small
+// multiple, so the layers' patterns never line up into one that repeats visibly.
+inline constexpr float kWideTextureLength = 96.0f;
+inline constexpr float kNarrowTextureLength = 61.0f;
 inline constexpr float kSegmentLength = 80.0f;         // about this much course per segment
 
 // The four paths in file order: main river wide, main river narrow, brook wide, brook narrow.

@@ -16,6 +16,10 @@ constexpr float kHalfAcross = 27, kHalfUp = 22;   // the view's half angles, deg
 // Rays within this many degrees below the horizon may pass over the rim: the sky box paints the
 // band just under the horizon as the same distant haze as above it.
 constexpr float kHazeBand = 2.0f;
+// A view that looks ahead and across the valley: never steeper than this up or down, and turning
+// no faster than these rates (degrees a second), so a shot never swings or stares at the ground.
+constexpr float kMaxPitch = 25.0f;
+constexpr float kMaxYawRate = 30.0f, kMaxPitchRate = 15.0f;
 
 float headingOf(float dx, float dz) {
   float h = std::atan(dz / dx) / kDegrees;
@@ -164,12 +168,25 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
   Follower follower(track, true, 0.125f);
   const float across = std::tan(kHalfAcross * kDegrees), up = std::tan(kHalfUp * kDegrees);
   bool lap = false;
+  float lastYaw = follower.yaw, lastPitch = follower.pitch;
   for (int frame = 0; frame < 200000 && !lap; ++frame) {
     if (frame > 0) follower.advance(kFrame);
     // The step that finishes the lap hands over to the next shot; its frame is never shown.
     if ((lap = follower.lapDone)) break;
     Vec3 eye = follower.position;
     if (auto problem = checkEye(plan, track, follower.segment, eye, kGrassHeight, kRimMargin)) return problem;
+    float yawStep = follower.yaw - lastYaw;
+    yawStep -= 360 * std::round(yawStep / 360);
+    float yawRate = std::fabs(yawStep) / (kFrame / 10), pitchRate = std::fabs(follower.pitch - lastPitch) / (kFrame / 10);
+    lastYaw = follower.yaw;
+    lastPitch = follower.pitch;
+    if (std::fabs(follower.pitch) > kMaxPitch || yawRate > kMaxYawRate || pitchRate > kMaxPitchRate) {
+      char text[160];
+      std::snprintf(text, sizeof text, ": the view %s (pitch %.0f°, turning %.0f°/s across and %.0f°/s up or down)",
+                    std::fabs(follower.pitch) > kMaxPitch ? "looks too steeply up or down" : "turns too fast",
+                    double(follower.pitch), double(yawRate), double(pitchRate));
+      return RouteProblem{describe(track, follower.segment, eye) + text};
+    }
     if (frame % 4) continue;
     Vec3 forward = viewDirection(follower.yaw, follower.pitch);
     Vec3 right = normalize({forward.z, 0, -forward.x});

@@ -45,7 +45,8 @@ struct RouteProblem {
 // Camera route: over one lap at 60 frames a second, the eye stays at least a grass tuft above the
 // ground and the water, inside the terrain, out of the keep-out boxes, and no ray of the view
 // (54° × 44°) that points more than 2° below the horizon leaves the terrain without meeting the
-// ground.
+// ground. The view keeps within 25° of level and turns smoothly: at most 30° a second across and
+// 15° a second up or down.
 std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track);
 // Creature path: every point of the curve clears the ground and the water by `clearance`,
 // inside the terrain and out of the keep-out boxes.

@@ -20,8 +20,11 @@ float gridOf(float u) {
   return u * kGridPoints;
 }
 
-const content::Color kShade{0.50f, 0.54f, 0.64f};   // ground in full shadow, lit by the blue sky alone
-const content::Color kSunlit{1.0f, 1.0f, 0.98f};
+// Ground in full shadow keeps about two thirds of its light: the saver's own lighting already
+// darkens ground turned from the sun, and the evening sky and the valley's sides light the shade
+// warmly. Sunlit ground stays at full value, a touch warm.
+const content::Color kShade{0.68f, 0.64f, 0.60f};
+const content::Color kSunlit{1.0f, 0.99f, 0.96f};
 
 // Sky visibility 0 … 1 on the height field's own grid, from the horizon in 12 directions.
 std::vector<float> skyVisibility(const HeightField& field) {
@@ -104,7 +107,7 @@ content::Image bakeShadowPicture(const HeightField& field, const std::vector<Occ
 
   // The sun stands in the south-west, exactly along the picture's diagonals: texel (i, j) has its
   // sunward neighbour at (i − 1, j + 1). Each anti-diagonal is swept from its sunward end.
-  constexpr int kElevations = 7;
+  constexpr int kElevations = 13;
   constexpr float kSpread = 3.0f;   // degrees either side of the sun's elevation
   std::vector<float> lit(size_t(n) * n, 0.0f);
   float slopes[kElevations];
@@ -145,7 +148,7 @@ content::Image bakeShadowPicture(const HeightField& field, const std::vector<Occ
       float sz = field.sample(x, z + kCell * 0.5f) - field.sample(x, z - kCell * 0.5f);
       Vec3 smooth = normalize({-sx, kCell, -sz});
       auto dot = [&](Vec3 a) { return std::max(0.0f, a.x * toSun.x + a.y * toSun.y + a.z * toSun.z); };
-      float relief = std::clamp(1 + 0.6f * (dot(normal) - dot(smooth)), 0.8f, 1.08f);
+      float relief = std::clamp(1 + 0.5f * (dot(normal) - dot(smooth)), 0.88f, 1.06f);
       // Sky visibility, bilinear on the field's grid.
       float gx = std::clamp((x + kHalfExtent) / field.spacing(), 0.0f, float(field.size() - 1.001f));
       float gz = std::clamp((kHalfExtent - z) / field.spacing(), 0.0f, float(field.size() - 1.001f));
@@ -153,7 +156,7 @@ content::Image bakeShadowPicture(const HeightField& field, const std::vector<Occ
       float fx = gx - fi, fz = gz - fj;
       auto s = [&](int a, int b) { return sky[size_t(fj + b) * m + fi + a]; };
       float open = (s(0, 0) * (1 - fx) + s(1, 0) * fx) * (1 - fz) + (s(0, 1) * (1 - fx) + s(1, 1) * fx) * fz;
-      float hollow = 0.72f + 0.28f * content::smoothstep(0.55f, 0.97f, open);
+      float hollow = 0.86f + 0.14f * content::smoothstep(0.55f, 0.97f, open);
       // Ground turned away from the sun is already dark from the saver's own lighting of the mesh:
       // darken it once (hollows only), not again for lying in its own shade.
       float facing = content::smoothstep(0.02f, 0.25f, dot(smooth));

@@ -23,8 +23,9 @@ struct ShadowBakeOptions {
   int supersample = 2;    // texels swept per picture texel, each way
 };
 
-// Light reaching the ground, 0 … 1 per texel, colour tinted (shade is bluish, sun is white):
-// multiplies the lit ground, so open sunny ground stays at full value.
+// Light reaching the ground, 0 … 1 per texel, a little warm: full shade keeps about two thirds of
+// the light, hollows lose a little more. Multiplies the lit ground, so open sunny ground stays at
+// full value.
 content::Image bakeShadowPicture(const HeightField& field, const std::vector<Occluder>& occluders,
                                  const ShadowBakeOptions& options);
 

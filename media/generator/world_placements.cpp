@@ -22,13 +22,20 @@ namespace {
 constexpr float kDegrees = 0.017453292f;
 constexpr uint32_t kPlacementSeed = content::kContentSeed ^ 0x91ACEu;
 constexpr float kRouteMargin = 40;   // least distance of any eye or creature from a placed box
+// The cards of woods beyond the gaps where the river leaves the terrain, wider than the gaps.
+constexpr float kGapCardScale = 1.25f;
+// How far in front of a camera's eye no crown may stand across its look.
+constexpr float kScreenDistance = 400;
+// The rim is low along the edge where it stands under this height.
+constexpr float kLowRim = 150;
 
 Vec3 turned(Vec2 local, float yaw) {
   float c = std::cos(yaw * kDegrees), s = std::sin(yaw * kDegrees);
   return {local.x * c - local.z * s, 0, local.x * s + local.z * c};
 }
 
-// Points along every camera route and creature path, bucketed by 125-unit cells for quick lookup.
+// Points along every camera route and creature path, bucketed by 125-unit cells for quick lookup;
+// a camera route's points carry where the eye looks along that stretch.
 class RouteSamples {
  public:
   explicit RouteSamples(const std::vector<Track>& tracks) {
@@ -39,7 +46,15 @@ class RouteSamples {
         int steps = std::max(8, int(length(b - a) / 6));
         for (int j = 0; j <= steps; ++j) {
           Vec3 p = bezierPoint(1 - float(j) / steps, a, k[size_t(3 * s + 1)].point, k[size_t(3 * s + 2)].point, b);
-          cells_[cellOf(p.x, p.z)].push_back(p);
+          Vec3 look{};
+          if (!t.notCamera) {
+            const std::optional<Vec3>& at = k[size_t(3 * s)].lookAt;
+            look = at ? *at - p
+                      : bezierPoint(std::max(0.0f, 1 - float(j + 1) / steps), a, k[size_t(3 * s + 1)].point,
+                                    k[size_t(3 * s + 2)].point, b) - p;
+            look = length(look) > 1e-3f ? normalize(look) : Vec3{};
+          }
+          cells_[cellOf(p.x, p.z)].push_back({p, look});
         }
       }
     // A watched creature's lines of sight stay as clear as the paths.
@@ -54,16 +69,35 @@ class RouteSamples {
     int r0 = column(box.centre.z - reach), r1 = column(box.centre.z + reach);
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c)
-        for (const Vec3& p : cells_[size_t(r) * kCells + size_t(c)])
-          if (box.contains(p, margin)) return true;
+        for (const Sample& p : cells_[size_t(r) * kCells + size_t(c)])
+          if (box.contains(p.point, margin)) return true;
+    return false;
+  }
+  // True when a ball (a tree's crown) stands close in front of a camera's eye, within `near` along
+  // its look, where it would fill the picture.
+  bool screens(Vec3 centre, float radius, float near) const {
+    float reach = radius + near;
+    int c0 = column(centre.x - reach), c1 = column(centre.x + reach);
+    int r0 = column(centre.z - reach), r1 = column(centre.z + reach);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        for (const Sample& p : cells_[size_t(r) * kCells + size_t(c)]) {
+          if (length(p.look) == 0) continue;
+          const Vec3 d = centre - p.point;
+          const float t = std::clamp(d.x * p.look.x + d.y * p.look.y + d.z * p.look.z, 0.0f, near);
+          if (length(d - p.look * t) < radius) return true;
+        }
     return false;
   }
 
  private:
+  struct Sample {
+    Vec3 point, look;
+  };
   static constexpr int kCells = 24;
   static int column(float v) { return std::clamp(int((v + kHalfExtent + 250) / 125), 0, kCells - 1); }
   static size_t cellOf(float x, float z) { return size_t(column(z)) * kCells + size_t(column(x)); }
-  std::vector<Vec3> cells_[kCells * kCells];
+  std::vector<Sample> cells_[kCells * kCells];
 };
 
 }  // namespace
@@ -194,6 +228,9 @@ void WorldPlan::planPlacements() {
     // The keep-out box this placement would get must stay clear of every route and path.
     Site box{"", {x, low + s.height * scale * 0.5f, z}, {radius, s.height * scale * 0.5f + 10, radius}, 0};
     if (routes.enters(box, kRouteMargin)) return false;
+    // A tree's or bush's crown never stands right in front of a camera.
+    if ((isTree(kind) || kind == ModelKind::bush) && routes.screens(p.base + s.crownCentre * scale, s.crownRadii.x * scale, kScreenDistance))
+      return false;
     for (const Site* site : {&cottage_, &bridge_, &bigTree_}) {
       Vec3 d = site->centre - box.centre;
       if (std::hypot(d.x, d.z) < std::max(site->halfSize.x, site->halfSize.z) + radius + 20) return false;
@@ -211,11 +248,24 @@ void WorldPlan::planPlacements() {
   };
   addPlacement({modelIndex(ModelKind::cottage), {cottage_.centre.x, cottageGround_, cottage_.centre.z}, cottageYaw, 1});
   taken.push_back({cottage_.centre.x, cottage_.centre.z, 150});
-  for (auto [lx, lz, turn, kind] : {std::tuple{-152.0f, 0.0f, 90.0f, ModelKind::fence},
-                                    std::tuple{40.0f, -94.0f, 0.0f, ModelKind::woodPile}}) {
+  {
+    Vec2 at = yardPoint(-152, 0);
+    float yaw = cottageYaw + 90;
+    addPlacement({modelIndex(ModelKind::fence), {at.x, lowestUnder(ModelKind::fence, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+  }
+  // The wood pile along a long wall of the cottage, at the first spot (front, front by the west
+  // end, back) that is off the paths and well back from the river's bank.
+  for (auto [lx, lz] : {std::pair{40.0f, -94.0f}, std::pair{-90.0f, -94.0f}, std::pair{40.0f, 94.0f}}) {
     Vec2 at = yardPoint(lx, lz);
-    float yaw = cottageYaw + turn;
-    addPlacement({modelIndex(kind), {at.x, lowestUnder(kind, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+    const float yaw = cottageYaw;
+    bool clear = dryAndOffPaths(ModelKind::woodPile, at.x, at.z, yaw, 1, 5);
+    for (const RiverCourse& c : rivers_) {
+      RiverCourse::Nearest r = c.nearest(at.x, at.z);
+      clear = clear && r.distance > r.width * 0.5f + modelShape(ModelKind::woodPile).footprint + 30;
+    }
+    if (!clear) continue;
+    addPlacement({modelIndex(ModelKind::woodPile), {at.x, lowestUnder(ModelKind::woodPile, at.x, at.z, yaw, 1, nullptr), at.z}, yaw, 1});
+    break;
   }
   addPlacement({modelIndex(ModelKind::bridge), bridge_.centre, bridge_.yaw, 1});
 
@@ -256,6 +306,36 @@ void WorldPlan::planPlacements() {
     addPlacement({model, {x, low, z}, yaw, 1});
     taken.push_back({x, z, s.footprint});
     ++cards;
+  }
+
+  // Where the main river runs out through the rim at either end, the hills part down to the water
+  // and the terrain ends: cards of woods stand side by side beyond each gap, along the whole
+  // stretch of the edge where the rim stays low, so the horizon seen through the gap is trees and
+  // never the end of the ground. They stand past the course's end (off the water) and reach well
+  // below the gap's floor.
+  {
+    const RiverCourse& river = rivers_[0];
+    const ModelShape s = modelShape(ModelKind::backdrop);
+    for (const CoursePoint& end : {river.points.front(), river.points.back()}) {
+      const bool east = end.x > 0;
+      const int col = east ? kGridPoints - 1 : 0;
+      float lowFrom = 1e9f, lowTo = -1e9f;
+      for (int row = 0; row < kGridPoints; ++row)
+        if (gridPoint(col, row).y < kLowRim) lowFrom = std::min(lowFrom, gridPoint(col, row).z), lowTo = std::max(lowTo, gridPoint(col, row).z);
+      if (lowFrom > lowTo) continue;
+      const float half = s.footprint * kGapCardScale, from = lowFrom - 60, to = lowTo + 60;
+      const int count = std::max(1, int(std::ceil((to - from) / (2 * half * 0.9f))));
+      const float x = (east ? 1 : -1) * (std::fabs(end.x) + end.width * 0.5f - kBackdropDepth * 2 * kGapCardScale + 60);
+      const float yaw = east ? 0 : 180;
+      for (int k = 0; k < count; ++k) {
+        const float z = count == 1 ? (from + to) / 2 : from + half * 0.9f + (to - from - 2 * half * 0.9f) * float(k) / float(count - 1);
+        const float turn = yaw + 8.0f * float(k % 2 ? 1 : -1);   // not quite in line, as woods stand
+        addPlacement({modelIndex(ModelKind::backdrop, cards % 2), {x, lowestUnder(ModelKind::backdrop, x, z, turn, kGapCardScale, nullptr), z},
+                      turn, kGapCardScale});
+        taken.push_back({x, z, half});
+        ++cards;
+      }
+    }
   }
 
   int trees = 0, oakCopy = 0;
@@ -324,10 +404,25 @@ void WorldPlan::planPlacements() {
       }
     }
 
+  // A cottage garden: bushes and flowers round the yard's edge, off the paths and the bank.
+  int gardenBushes = 0, gardenFlowers = 0;
+  for (int k = 0; k < 160 && gardenBushes + gardenFlowers < 5; ++k) {
+    const float a = 6.2831853f * content::hashUnit(uint32_t(k), 12, 0, kPlacementSeed);
+    const float r = 200 + 160 * content::hashUnit(uint32_t(k), 13, 0, kPlacementSeed);
+    const float x = cottage_.centre.x + r * std::cos(a), z = cottage_.centre.z + r * std::sin(a);
+    const ModelKind kind = k % 3 == 0 ? ModelKind::bush : ModelKind::flowers;
+    if ((kind == ModelKind::bush && gardenBushes >= 2) || (kind == ModelKind::flowers && gardenFlowers >= 3)) continue;
+    const float scale = 0.8f + 0.3f * content::hashUnit(uint32_t(k), 14, 0, kPlacementSeed);
+    if (!dryAndOffPaths(kind, x, z, 0, scale, 25)) continue;
+    const int model = kind == ModelKind::bush ? modelIndex(kind, gardenBushes % 2) : modelIndex(kind);
+    if (!stand(model, x, z, 360 * content::hashUnit(uint32_t(k), 15, 0, kPlacementSeed), scale, 1.0f)) continue;
+    ++(kind == ModelKind::bush ? gardenBushes : gardenFlowers);
+  }
+
   // Wild flowers in the open meadows.
   int flowers = 0;
   for (const Candidate& c : grid) {
-    if (flowers >= 14) break;
+    if (flowers >= 11) break;
     if (!isMeadow(c.x, c.z) || c.a > 0.5f) continue;
     if (stand(modelIndex(ModelKind::flowers), c.x, c.z, 360 * c.b, 0.8f + 0.4f * c.a, 1.5f)) ++flowers;
   }

@@ -15,6 +15,11 @@ namespace {
 constexpr float kDegrees = 0.017453292f;
 constexpr int kFineSize = 513;
 constexpr uint32_t kPlanSeed = content::kContentSeed ^ 0x0A11E7u;
+// Dry grid points this far beyond a course's water stand at least kBankFreeboard above it.
+constexpr float kBankReach = 2 * kCell;
+constexpr float kBankFreeboard = 3;
+// The brook's fall per unit of its course at its mouth; it steepens upstream.
+constexpr float kMouthFall = 0.1f;
 
 float sq(float v) { return v * v; }
 float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
@@ -63,6 +68,25 @@ std::vector<CoursePoint> sampleCourse(const std::vector<ControlPoint>& c, float 
   const ControlPoint& last = c.back();
   out.push_back({last.x, last.z, last.width, last.level});
   return out;
+}
+
+// 0 … 1: how far up the rim's rise (x, z) lies, 1 at the terrain's edge, 0 from 720 units inside.
+float rimRise(float x, float z) {
+  float edge = smoothMin(kHalfExtent - std::fabs(x), kHalfExtent - std::fabs(z), 180);
+  return 1 - smooth(-60, 720, edge);
+}
+
+// Cross-section of a river's carving at distance `d` from its centre line: the bed at `depth`
+// below the surface in the middle, the water's edge a little under the surface, a bank rising
+// over about two cells, then the valley's side at a moderate slope. Smooth everywhere, so the
+// coarse grid draws banks without steps.
+// `side` is the slope of the valley's side beyond the bank.
+float channelProfile(float d, float halfWidth, float level, float depth, float side) {
+  const float bankWidth = 110, bankRise = 12;
+  float bank = halfWidth + bankWidth;
+  float h = level - depth + (depth + bankRise) * smooth(0, bank, d);
+  float beyond = d - bank;
+  return h + side * (beyond > 40 ? beyond : sq(std::max(0.0f, beyond + 40)) / 160);
 }
 
 }  // namespace
@@ -155,18 +179,18 @@ WorldPlan::WorldPlan() : fine_(kFineSize, kExtent) {
 // The main river enters at the north-east edge and leaves at the west edge; the brook rises on the
 // north-west hill and joins it in the middle of the valley.
 // Both ends of the main river bend inside the rim's hills, so no view along the valley runs out
-// through the gap where the water crosses the terrain's edge.
+// through the gap where the water crosses the terrain's edge; its upper course keeps well away
+// from the north edge, so the rim there stands high.
 void WorldPlan::layRivers() {
   RiverCourse main;
   main.name = "river";
   main.depth = 16;
-  main.points = sampleCourse({{1340, 690, 150, 18},  {1170, 700, 150, 17.5f}, {1110, 850, 150, 17},
-                              {980, 890, 150, 16},   {820, 700, 155, 15},    {560, 470, 160, 14},
+  main.points = sampleCourse({{1340, 470, 150, 18},  {1180, 500, 150, 17.5f}, {1000, 580, 150, 17},
+                              {820, 560, 150, 16},   {680, 500, 155, 15},    {560, 420, 160, 14},
                               {330, 230, 160, 13},   {170, 40, 165, 12},     {40, -140, 180, 11},
-                              {-70, -300, 180, 10},  {-130, -470, 185, 9},   {-210, -650, 185, 8},
-                              {-390, -790, 185, 7},  {-620, -840, 180, 6},   {-870, -820, 180, 5},
-                              {-1080, -790, 180, 4.5f}, {-1170, -650, 180, 4}, {-1230, -520, 180, 3.5f},
-                              {-1340, -500, 180, 3}},
+                              {-70, -300, 180, 10},  {-130, -470, 185, 9},   {-220, -640, 185, 8},
+                              {-400, -760, 185, 7},  {-620, -770, 180, 6},   {-870, -700, 180, 5},
+                              {-1060, -600, 180, 4.5f}, {-1200, -560, 180, 4}, {-1340, -550, 180, 3}},
                              12);
   RiverCourse brook;
   brook.name = "brook";
@@ -175,6 +199,8 @@ void WorldPlan::layRivers() {
                                {-390, 420, 80, 62},   {-260, 290, 84, 38},  {-120, 170, 88, 22},
                                {20, 90, 90, 15},      {130, 45, 90, 12.5f}},
                               12);
+  main.mouthAlong = main.length();
+  brook.mouthAlong = brook.length();
   rivers_ = {main, brook};
 }
 
@@ -210,24 +236,27 @@ void WorldPlan::laySites() {
   };
 }
 
-// The valley before the brook: floor along the main river, hills rising to both sides and a rim
-// all round.
+// The valley before the brook: a floor along the main river, hills rising gently to both sides,
+// and a rim all round that hides the terrain's edge. Every rise spans many cells of the drawn
+// 40 × 40 grid (62.5 units each), so the mesh draws it as a slope and not as a wall. The rim is
+// lower towards the south-west, where the low sun stands: a high rim there would throw its shadow
+// over the whole valley.
 float WorldPlan::valleyShape(float x, float z) const {
   RiverCourse::Nearest m = rivers_[0].nearest(x, z);
-  // Distance from the middle with rounded corners: the rim rises evenly all round.
-  float ax = std::fabs(x) / kHalfExtent, az = std::fabs(z) / kHalfExtent;
-  float rim = smooth(0.62f, 1.0f, std::sqrt(std::sqrt(ax * ax * ax * ax + az * az * az * az)));
-  // The valley narrows towards the rim so the river leaves through a gap between hills.
-  float warp = 240 * (fbm(x * 0.0014f, z * 0.0014f, 3, 0.5f, 11) - 0.5f);
-  float d = m.distance * (1 + 1.6f * rim) + warp;
-  float t = smooth(240, 1150, d);
-  float hills = 220 + 210 * warpedFbm(x, z, 0.0010f, 20);
-  float floor = m.level + 14 + 28 * fbm(x * 0.0032f, z * 0.0032f, 3, 0.5f, 30);
-  float h = floor + (hills - floor) * t * t * (1.6f - 0.6f * t);
+  float warp = 220 * (fbm(x * 0.0013f, z * 0.0013f, 3, 0.5f, 11) - 0.5f);
+  float t = smooth(170, 1150, m.distance + warp);
+  float hills = 250 + 200 * warpedFbm(x, z, 0.0010f, 20);
+  float floor = m.level + 16 + 22 * fbm(x * 0.0032f, z * 0.0032f, 3, 0.5f, 30);
+  float h = floor + (hills - floor) * t;
   // Ridged detail on the slopes, where rock can show.
   float ridge = 1 - std::fabs(2 * fbm(x * 0.004f, z * 0.004f, 4, 0.5f, 40) - 1);
-  h += 30 * t * ridge * ridge;
-  return h + 260 * rim * smooth(95, 150, m.distance);
+  h += 26 * t * ridge * ridge;
+  // The rim: rising over the last 720 units to the edge, the crest higher away from the sun.
+  float towardSun = std::max(0.0f, -(x + z) / std::sqrt(2.0f * (x * x + z * z) + 1));
+  float crest = (340 + 130 * (fbm(x * 0.002f, z * 0.002f, 3, 0.5f, 90) - 0.5f)) * (1 - 0.3f * smooth(0.7f, 1.0f, towardSun));
+  // The river passes through the rim in a gap that widens gently up its sides.
+  float rim = floor + (crest - floor) * rimRise(x, z) * smooth(100, 420, m.distance);
+  return -smoothMin(-h, -rim, 60);
 }
 
 void WorldPlan::shapeTerrain() {
@@ -241,6 +270,26 @@ void WorldPlan::shapeTerrain() {
     previous = p.level;
   }
   brook.points.back().level = lowest;
+  // Its mouth: from where its water, with the bank beyond, reaches the river's water, it lies at
+  // the river's level; above that it falls gently at first, so it meets the river's surface and
+  // never drops into it over a step.
+  const RiverCourse& river = rivers_[0];
+  brook.mouthAlong = brook.length();
+  float along = 0;
+  for (size_t i = 0; i < brook.points.size(); ++i) {
+    if (i > 0) along += std::hypot(brook.points[i].x - brook.points[i - 1].x, brook.points[i].z - brook.points[i - 1].z);
+    RiverCourse::Nearest m = river.nearest(brook.points[i].x, brook.points[i].z);
+    if (m.distance < (m.width + brook.points[i].width) * 0.5f + kCell) {
+      brook.mouthAlong = along;
+      break;
+    }
+  }
+  along = 0;
+  for (size_t i = 0; i < brook.points.size(); ++i) {
+    if (i > 0) along += std::hypot(brook.points[i].x - brook.points[i - 1].x, brook.points[i].z - brook.points[i - 1].z);
+    const float above = std::max(0.0f, brook.mouthAlong - along);
+    brook.points[i].level = std::min(brook.points[i].level, lowest + kMouthFall * above * (1 + above / 250));
+  }
 
   const int n = fine_.size();
   for (int j = 0; j < n; ++j)
@@ -257,30 +306,42 @@ void WorldPlan::shapeTerrain() {
   erodeWithDroplets(fine_, 45000, 500, kPlanSeed ^ 0xE0);
   settleTalus(fine_, 0.9f, 12);
 
-  // Carve the channels after erosion, so the water runs where the plan says.
+  // Level the cottage's yard, then carve the channels (after erosion, so the water runs where the
+  // plan says, and after the yard, which must not fill the river beside it).
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       float x = fine_.worldX(i), z = fine_.worldZ(j);
       float& h = fine_.at(i, j);
+      h = lerp(cottageGround_, h, smooth(150, 290, std::hypot(x - cottage_.centre.x, z - cottage_.centre.z)));
+      // The valley's sides steepen a little up the rim, so a river near the edge leaves the rim
+      // standing.
+      float side = 0.5f + 0.35f * sq(rimRise(x, z));
       for (const RiverCourse& c : rivers_) {
         RiverCourse::Nearest r = c.nearest(x, z);
-        float half = r.width * 0.5f, edge = r.level - 2;
-        float q = std::min(r.distance / half, 1.0f);
-        float channel = r.distance < half ? edge - (c.depth - 2) * std::sqrt(1 - q * q)
-                                          : edge + (r.distance - half) * 0.32f + sq(std::max(0.0f, r.distance - half - 40)) * 0.05f;
-        if (r.distance < half + 400) h = smoothMin(h, channel, 6);
+        if (r.distance < r.width * 0.5f + 900) h = smoothMin(h, channelProfile(r.distance, r.width * 0.5f, r.level, c.depth, side), 8);
       }
-      // The cottage's yard is level.
+      // The bank's slope must not reach under the cottage: its core stays at the yard's level.
       float yard = std::hypot(x - cottage_.centre.x, z - cottage_.centre.z);
-      h = lerp(cottageGround_, h, smooth(150, 290, yard));
+      h = std::max(h, lerp(cottageGround_, h, smooth(110, 150, yard)));
     }
   bigTree_.centre.y = groundAt(bigTree_.centre.x, bigTree_.centre.z) + bigTree_.halfSize.y;
 
+  // The drawn grid takes the fine field averaged over the point's neighbourhood (a tent one cell
+  // wide each way), not a point sample: detail finer than a cell would otherwise alias into
+  // random bumps and saw-tooth banks.
   gridY_.assign(size_t(kGridPoints) * kGridPoints, 0);
+  constexpr int kTaps = 5;
   for (int row = 0; row < kGridPoints; ++row)
     for (int col = 0; col < kGridPoints; ++col) {
       float x = -kHalfExtent + col * kCell, z = kHalfExtent - row * kCell;
-      gridY_[size_t(row) * kGridPoints + col] = groundAt(x, z);
+      float sum = 0, weights = 0;
+      for (int b = -kTaps; b <= kTaps; ++b)
+        for (int a = -kTaps; a <= kTaps; ++a) {
+          float w = (1 - std::fabs(float(a)) / (kTaps + 1)) * (1 - std::fabs(float(b)) / (kTaps + 1));
+          sum += w * groundAt(x + a * kCell / (kTaps + 1), z + b * kCell / (kTaps + 1));
+          weights += w;
+        }
+      gridY_[size_t(row) * kGridPoints + col] = sum / weights;
     }
 }
 
@@ -322,6 +383,49 @@ void WorldPlan::paintLayers() {
       else if (woodDensity(x, z) > 0.55f && fbm(x * 0.01f, z * 0.01f, 2, 0.5f, 70) > 0.6f) g = Ground::earth;
       gridLayer_[size_t(row) * kGridPoints + col] = g;
     }
+  holdTheWaterInItsBanks();
+}
+
+// The drawn grid averages the fine field over a cell each way, which pulls the points beside a
+// channel down towards its bed, and on a steep hillside the ground beside a brook can fall away
+// below its surface: either way the water's strip would show over its banks. Every dry grid
+// point within two cells of a course's water stands at least a little above that water, so the
+// mesh rises out of the water within a cell or so of its edge and the strip's edges lie under a
+// bank; a point is left as it was where raising it would lift the mesh over a course's middle.
+void WorldPlan::holdTheWaterInItsBanks() {
+  const std::vector<float> before = gridY_;
+  for (int row = 0; row < kGridPoints; ++row)
+    for (int col = 0; col < kGridPoints; ++col) {
+      const float x = -kHalfExtent + col * kCell, z = kHalfExtent - row * kCell;
+      if (gridLayer_[size_t(row) * kGridPoints + col] == Ground::bed) continue;
+      float& y = gridY_[size_t(row) * kGridPoints + col];
+      for (const RiverCourse& c : rivers_) {
+        RiverCourse::Nearest r = c.nearest(x, z);
+        const float beyond = r.distance - r.width * 0.5f;
+        if (beyond < kBankReach) y = std::max(y, r.level + kBankFreeboard + 0.08f * std::max(0.0f, beyond));
+      }
+    }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const RiverCourse& c : rivers_)
+      for (size_t i = 0; i < c.points.size(); ++i) {
+        // The water's strip runs straight in height between points some way apart: it may lie as
+        // low here as the course's lowest water a strip segment either way.
+        const CoursePoint& p = c.points[i];
+        float lowest = p.level;
+        for (size_t k = i > 7 ? i - 7 : 0; k < std::min(c.points.size(), i + 8); ++k) lowest = std::min(lowest, c.points[k].level);
+        if (std::fabs(p.x) >= kHalfExtent || std::fabs(p.z) >= kHalfExtent || meshHeightAt(p.x, p.z) < lowest - 1.5f)
+          continue;
+        const int col = std::clamp(int((p.x + kHalfExtent) / kCell), 0, kGridPoints - 2);
+        const int row = std::clamp(int((kHalfExtent - p.z) / kCell), 0, kGridPoints - 2);
+        for (int dr = 0; dr <= 1; ++dr)
+          for (int dc = 0; dc <= 1; ++dc) {
+            const size_t at = size_t(row + dr) * kGridPoints + size_t(col + dc);
+            changed = changed || gridY_[at] != before[at];
+            gridY_[at] = before[at];
+          }
+      }
+  }
 }
 
 Vec3 WorldPlan::gridPoint(int col, int row) const {

@@ -45,6 +45,9 @@ struct RiverCourse {
   std::string name;
   std::vector<CoursePoint> points;
   float depth = 0;   // bed below the surface at the centre line
+  // Arc length from where this course's water and banks meet the water of the course it joins
+  // (its mouth, at that course's level); its length when it joins none.
+  float mouthAlong = 0;
 
   struct Nearest {
     float distance = 1e9f;   // from the centre line
@@ -166,6 +169,7 @@ class WorldPlan {
   float valleyShape(float x, float z) const;
   void shapeTerrain();
   void paintLayers();
+  void holdTheWaterInItsBanks();
   void planCreatures();
   void planWatchedCreatures();   // creature_watch.cpp
   void planPlacements();
