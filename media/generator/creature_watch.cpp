@@ -79,6 +79,9 @@ void WorldPlan::planWatchedCreatures() {
     Vec2 centre{cottage_.centre.x + local.x, cottage_.centre.z + local.z};
     Vec2 toStation{-0.94f, -0.34f};
     Vec3 station = standAt({centre.x + toStation.x * 50, centre.z + toStation.z * 50}, 50);
+    // Where the yard falls away west of the gable the eye keeps the moth's height, so the view
+    // stays level enough to frame the moth against the gable.
+    station.y = std::max(station.y, cottageGround_ + 60);
     CreaturePath moth = wanderRound("moth by the cottage (watched)", centre, 24, 2, 10, 3.2f, 40, station,
                                     [&](int i, float, float) { return cottageGround_ + 52 + 16 * float(i % 3) + 5 * float(i % 2); });
     creatures_.push_back(moth);
@@ -120,15 +123,15 @@ void WorldPlan::planWatchedCreatures() {
   }
 
   // A bird sweeping over the north meadow, watched from the meadow's south-west side with the sun
-  // behind the camera and the meadow and the wooded north-east hills behind the bird (a view
+  // behind the camera and the meadow and the wooded northern hills behind the bird (a view
   // further east would look out over the valley's upper end).
   {
-    Vec2 centre{130, 560}, toStation{-0.42f, -0.91f};
+    Vec2 centre{130, 560}, toStation{-0.26f, -0.97f};
     Vec3 station = standAt({centre.x + toStation.x * 210, centre.z + toStation.z * 210}, 78);
     float base = surfaceAt(centre.x, centre.z);
     CreaturePath bird = wanderRound("bird over the north meadow (watched)", centre, 105, 1, 8, 6, 90, station,
                                     [&](int k, float x, float z) {
-                                      return std::max(surfaceAt(x, z) + 110, base + 150 + 30 * std::sin(2.1f * float(k)));
+                                      return std::max(surfaceAt(x, z) + 110, base + 125 + 20 * std::sin(2.1f * float(k)));
                                     });
     creatures_.push_back(bird);
   }

@@ -60,7 +60,7 @@ class RouteSamples {
     // A watched creature's lines of sight stay as clear as the paths.
     for (const Track& t : tracks)
       if (t.notCamera)
-        for (const Vec3& p : sightLinePoints(t)) cells_[cellOf(p.x, p.z)].push_back(p);
+        for (const Vec3& p : sightLinePoints(t)) cells_[cellOf(p.x, p.z)].push_back({p, Vec3{}});
   }
   // True when a sample lies in the box (with the margin).
   bool enters(const Site& box, float margin) const {
