@@ -306,7 +306,9 @@ TEST(LayerMap, TheGridRisesGentlyAndTheRimStandsAboveTheFloor) {
       EXPECT_GT(p.y, 150) << p.x << ", " << p.z;
     }
   for (const CoursePoint& p : plan.rivers()[0].points)
-    if (std::fabs(p.x) < 1000 && std::fabs(p.z) < 1000) EXPECT_LT(plan.groundAt(p.x + 150, p.z), p.level + 40);
+    if (std::fabs(p.x) < 1000 && std::fabs(p.z) < 1000) {
+      EXPECT_LT(plan.groundAt(p.x + 150, p.z), p.level + 40);
+    }
 }
 
 TEST(LayerMap, MeshHeightFollowsTheTerrainsCheckerboardSplit) {
