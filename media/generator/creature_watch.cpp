@@ -21,13 +21,6 @@ Vec3 turned(Vec2 local, float yaw) {
   return {local.x * c - local.z * s, 0, local.x * s + local.z * c};
 }
 
-float headingOf(float dx, float dz) {
-  float h = std::atan(dz / dx) / kDegrees;
-  if (dx < 0) h += 180;
-  if (dx > 0 && dz < 0) h += 360;
-  return h;
-}
-
 std::string describe(const Track& track, int segment, Vec3 p) {
   char text[160];
   std::snprintf(text, sizeof text, "watched path '%s', segment %d, creature at (%.0f, %.0f, %.0f)", track.name.c_str(),

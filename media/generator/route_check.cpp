@@ -21,13 +21,6 @@ constexpr float kHazeBand = 2.0f;
 constexpr float kMaxPitch = 25.0f;
 constexpr float kMaxYawRate = 30.0f, kMaxPitchRate = 15.0f;
 
-float headingOf(float dx, float dz) {
-  float h = std::atan(dz / dx) / kDegrees;
-  if (dx < 0) h += 180;
-  if (dx > 0 && dz < 0) h += 360;
-  return h;
-}
-
 std::string describe(const Track& track, int segment, Vec3 p) {
   char text[160];
   std::snprintf(text, sizeof text, "track '%s', segment %d, at (%.0f, %.0f, %.0f)", track.name.c_str(), segment,
@@ -36,6 +29,13 @@ std::string describe(const Track& track, int segment, Vec3 p) {
 }
 
 }  // namespace
+
+float headingOf(float dx, float dz) {
+  float h = std::atan(dz / dx) / kDegrees;
+  if (dx < 0) h += 180;
+  if (dx > 0 && dz < 0) h += 360;
+  return h;
+}
 
 Vec3 viewDirection(float yaw, float pitch) {
   float y = yaw * kDegrees, p = pitch * kDegrees;

@@ -35,6 +35,10 @@ class Follower {
   float distance_ = 0, pause_ = 0;
 };
 
+// Heading in degrees of a horizontal direction, as the program's camera measures it (0 along +x,
+// 90 along +z).
+float headingOf(float dx, float dz);
+
 // View direction of a yaw and pitch in degrees.
 Vec3 viewDirection(float yaw, float pitch);
 
