@@ -9,6 +9,19 @@ namespace models {
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+Vertex makeVertex(Vec3 p, Vec3 n, float u, float v, Weights w) {
+  Vertex out;
+  out.position = p;
+  out.normal = world::normalize(n);
+  out.u = u;
+  out.v = v;
+  out.bone0 = w.bone0;
+  out.bone1 = w.bone1;
+  out.weight1 = w.bone1 >= 0 ? w.weight1 : 0;
+  out.weight0 = 1 - out.weight1;
+  return out;
+}
+
 Group& Mesh::group(const std::string& texture) {
   for (Group& g : groups)
     if (g.texture == texture) return g;

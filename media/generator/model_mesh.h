@@ -55,6 +55,10 @@ struct Weights {
   float weight1 = 0;   // share of bone1; bone0 gets the rest
 };
 
+// A vertex with its normal made unit length; a vertex without a second bone gets all its weight
+// from the first.
+Vertex makeVertex(Vec3 p, Vec3 n, float u, float v, Weights w = {});
+
 // Motion of a bone in model space at a time: x ↦ rotation · x + translation.
 struct Pose {
   std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};   // row-major, acting on column vectors

@@ -20,19 +20,6 @@ constexpr uint32_t kModelSeed = content::kContentSeed ^ 0x3D0DE1u;
 
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
-Vertex vertex(Vec3 p, Vec3 n, float u, float v, Weights w = {}) {
-  Vertex out;
-  out.position = p;
-  out.normal = normalize(n);
-  out.u = u;
-  out.v = v;
-  out.bone0 = w.bone0;
-  out.bone1 = w.bone1;
-  out.weight1 = w.bone1 >= 0 ? w.weight1 : 0;
-  out.weight0 = 1 - out.weight1;
-  return out;
-}
-
 // Plants: bone 0 stands still, bone 1 sways about the base, bone 2 (crowns) adds a flutter.
 Weights plantWeights(float y, float top) {
   float t = clamp01(y / top);
@@ -58,7 +45,7 @@ void tube(Mesh& mesh, const std::string& texture, const std::vector<Vec3>& point
       float a = 2 * kPi * float(s) / float(sides);
       Vec3 n = x * std::cos(a) + z * std::sin(a);
       Vec3 p = points[i] + n * radii[i];
-      ring.push_back(mesh.add(vertex(p, n, uRepeat * float(s) / float(sides), along * vPerUnit, weights(p))));
+      ring.push_back(mesh.add(makeVertex(p, n, uRepeat * float(s) / float(sides), along * vPerUnit, weights(p))));
     }
     if (!previous.empty())
       for (int s = 0; s < sides; ++s)
@@ -71,10 +58,10 @@ void tube(Mesh& mesh, const std::string& texture, const std::vector<Vec3>& point
 // with v0 at the top; both sides drawn, lit with `normal`.
 void card(Mesh& mesh, const std::string& texture, Vec3 centre, Vec3 side, Vec3 up, Vec3 normal, float u0, float v0,
           float u1, float v1, Weights low, Weights high) {
-  int a = mesh.add(vertex(centre - side - up, normal, u0, v1, low));
-  int b = mesh.add(vertex(centre + side - up, normal, u1, v1, low));
-  int c = mesh.add(vertex(centre + side + up, normal, u1, v0, high));
-  int d = mesh.add(vertex(centre - side + up, normal, u0, v0, high));
+  int a = mesh.add(makeVertex(centre - side - up, normal, u0, v1, low));
+  int b = mesh.add(makeVertex(centre + side - up, normal, u1, v1, low));
+  int c = mesh.add(makeVertex(centre + side + up, normal, u1, v0, high));
+  int d = mesh.add(makeVertex(centre - side + up, normal, u0, v0, high));
   mesh.quad(texture, a, b, c, d, true);
 }
 
@@ -273,8 +260,8 @@ Model fern() {
       Vec3 centre = out * along + Vec3{0, height, 0};
       Vec3 normal = normalize(Vec3{out.x * 0.3f, 1, out.z * 0.3f});
       Weights w{0, 1, clamp01(t * 1.2f)};
-      left.push_back(mesh.add(vertex(centre - side * halfWidth, normal, 0, 1 - t, w)));
-      right.push_back(mesh.add(vertex(centre + side * halfWidth, normal, 1, 1 - t, w)));
+      left.push_back(mesh.add(makeVertex(centre - side * halfWidth, normal, 0, 1 - t, w)));
+      right.push_back(mesh.add(makeVertex(centre + side * halfWidth, normal, 1, 1 - t, w)));
     }
     for (int k = 0; k < steps; ++k)
       mesh.quad("smallfern.tga", left[size_t(k)], right[size_t(k)], right[size_t(k) + 1], left[size_t(k) + 1], true);
@@ -311,8 +298,8 @@ Model blades(ModelKind kind) {
       float t = float(k) / 2;
       Vec3 c = foot + Vec3{0, (height + s.sink) * t, 0} + lean * (t * t);
       Weights w{0, 1, clamp01(c.y / s.height)};
-      left.push_back(mesh.add(vertex(c - side, normal, u0, 1 - t, w)));
-      right.push_back(mesh.add(vertex(c + side, normal, u1, 1 - t, w)));
+      left.push_back(mesh.add(makeVertex(c - side, normal, u0, 1 - t, w)));
+      right.push_back(mesh.add(makeVertex(c + side, normal, u1, 1 - t, w)));
     }
     for (int k = 0; k < 2; ++k)
       mesh.quad(texture, left[size_t(k)], right[size_t(k)], right[size_t(k) + 1], left[size_t(k) + 1], true);
@@ -353,7 +340,7 @@ Model rock(int variant) {
     for (int j = 0; j <= sides; ++j) {
       Vec3 n = cross(at(i, j + 1) - at(i, j - 1), at(i + 1, j) - at(i - 1, j));
       if (world::length(n) < 1e-4f) n = {0, i > rings / 2 ? 1.0f : -1.0f, 0};
-      mesh.add(vertex(grid[size_t(i) * (sides + 1) + size_t(j)], n * -1, 2.0f * float(j) / sides, 1.2f * float(i) / rings));
+      mesh.add(makeVertex(grid[size_t(i) * (sides + 1) + size_t(j)], n * -1, 2.0f * float(j) / sides, 1.2f * float(i) / rings));
     }
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < sides; ++j) {
@@ -377,12 +364,12 @@ Model backdrop() {
     Vec3 n{1, 0.25f, 0};
     Vec3 a{x, -s.sink, shift - w}, b{x, -s.sink, shift + w}, c{x, h, shift + w}, d{x, h, shift - w};
     // Facing +x: (b − a) × (c − a) must point along +x, so the corners run a, d, c then a, c, b.
-    int i0 = mesh.add(vertex(a, n, u0 + 0.33f, 1));
-    int i1 = mesh.add(vertex(d, n, u0 + 0.33f, v0));
-    int i2 = mesh.add(vertex(c, n, u0, v0));
-    int i3 = mesh.add(vertex(a, n, u0 + 0.33f, 1));
-    int i4 = mesh.add(vertex(c, n, u0, v0));
-    int i5 = mesh.add(vertex(b, n, u0, 1));
+    int i0 = mesh.add(makeVertex(a, n, u0 + 0.33f, 1));
+    int i1 = mesh.add(makeVertex(d, n, u0 + 0.33f, v0));
+    int i2 = mesh.add(makeVertex(c, n, u0, v0));
+    int i3 = mesh.add(makeVertex(a, n, u0 + 0.33f, 1));
+    int i4 = mesh.add(makeVertex(c, n, u0, v0));
+    int i5 = mesh.add(makeVertex(b, n, u0, 1));
     mesh.triangle("bgtrees.tga", i0, i1, i2);
     mesh.triangle("bgtrees.tga", i3, i4, i5);
     m.meshes.push_back(std::move(mesh));

@@ -18,19 +18,6 @@ constexpr float kPi = 3.14159265f;
 constexpr float kDegrees = 0.017453292f;
 constexpr uint32_t kBuiltSeed = content::kContentSeed ^ 0xB1D6Eu;
 
-Vertex flat(Vec3 p, Vec3 n, float u, float v, Weights w = {}) {
-  Vertex out;
-  out.position = p;
-  out.normal = normalize(n);
-  out.u = u;
-  out.v = v;
-  out.bone0 = w.bone0;
-  out.bone1 = w.bone1;
-  out.weight1 = w.bone1 >= 0 ? w.weight1 : 0;
-  out.weight0 = 1 - out.weight1;
-  return out;
-}
-
 void box(Mesh& mesh, const std::string& texture, Vec3 low, Vec3 high, float texel) {
   const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   Vec3 c = (low + high) * 0.5f, h = (high - low) * 0.5f;
@@ -40,7 +27,7 @@ void box(Mesh& mesh, const std::string& texture, Vec3 low, Vec3 high, float texe
     auto scaled = [&](Vec3 a) { return Vec3{a.x * h.x, a.y * h.y, a.z * h.z}; };
     auto corner = [&](float a, float b) {
       Vec3 p = c + scaled(f) + scaled(u) * a + scaled(v) * b;
-      return mesh.add(flat(p, f, dot(p, u) / texel, -dot(p, v) / texel));
+      return mesh.add(makeVertex(p, f, dot(p, u) / texel, -dot(p, v) / texel));
     };
     int a = corner(-1, -1), b = corner(1, -1), d = corner(1, 1), e = corner(-1, 1);
     mesh.quad(texture, a, b, d, e);
@@ -52,7 +39,7 @@ void box(Mesh& mesh, const std::string& texture, Vec3 low, Vec3 high, float texe
 void face(Mesh& mesh, const std::string& texture, const std::vector<Vec3>& corners, Vec3 u, Vec3 v, float texel) {
   Vec3 n = normalize(cross(corners[1] - corners[0], corners[2] - corners[0]));
   std::vector<int> index;
-  for (const Vec3& p : corners) index.push_back(mesh.add(flat(p, n, dot(p, u) / texel, -dot(p, v) / texel)));
+  for (const Vec3& p : corners) index.push_back(mesh.add(makeVertex(p, n, dot(p, u) / texel, -dot(p, v) / texel)));
   for (size_t i = 1; i + 1 < index.size(); ++i) mesh.triangle(texture, index[0], index[i], index[i + 1]);
 }
 
@@ -63,8 +50,8 @@ void log(Mesh& mesh, Vec3 centre, float halfLength, float radius, float twist) {
   for (int s = 0; s <= sides; ++s) {
     float t = 2 * kPi * float(s) / sides + twist;
     Vec3 n{0, std::cos(t), std::sin(t)};
-    a.push_back(mesh.add(flat(centre + Vec3{-halfLength, n.y * radius, n.z * radius}, n, float(s) / sides, 0)));
-    b.push_back(mesh.add(flat(centre + Vec3{halfLength, n.y * radius, n.z * radius}, n, float(s) / sides, 1.2f)));
+    a.push_back(mesh.add(makeVertex(centre + Vec3{-halfLength, n.y * radius, n.z * radius}, n, float(s) / sides, 0)));
+    b.push_back(mesh.add(makeVertex(centre + Vec3{halfLength, n.y * radius, n.z * radius}, n, float(s) / sides, 1.2f)));
   }
   // Round the log: with x along it and the angle turning y towards z, (b − a) × (a' − a) points out.
   for (int s = 0; s < sides; ++s) mesh.quad("bark.jpg", a[size_t(s)], b[size_t(s)], b[size_t(s) + 1], a[size_t(s) + 1]);
@@ -217,7 +204,7 @@ Model buildCreature(ModelKind kind) {
     for (int k = 0; k <= sides; ++k) {
       float a = 2 * kPi * float(k) / sides;
       Vec3 n{0, std::cos(a), std::sin(a)};
-      ring.push_back(mesh.add(flat({x, n.y * radius, n.z * radius * 0.9f}, n, 0.25f * float(k) / sides, t, {0, -1, 0})));
+      ring.push_back(mesh.add(makeVertex({x, n.y * radius, n.z * radius * 0.9f}, n, 0.25f * float(k) / sides, t, {0, -1, 0})));
     }
     if (!previous.empty())
       for (int k = 0; k < sides; ++k)
@@ -237,10 +224,10 @@ Model buildCreature(ModelKind kind) {
   if (bird) {
     parts = {{1, 2, 14, 11, 10, 0.25f, 0.6f, 1, 1}, {0, 14, 28, 10, 6, 0.6f, 1.0f, 1, 3}};
     // Tail fan.
-    int a = mesh.add(flat({tail + 1, 0, -2}, {0, 1, 0}, 0.05f, 0.9f, {0, -1, 0}));
-    int b = mesh.add(flat({tail + 1, 0, 2}, {0, 1, 0}, 0.2f, 0.9f, {0, -1, 0}));
-    int c = mesh.add(flat({tail - 8, 0, 5}, {0, 1, 0}, 0.2f, 1.0f, {0, -1, 0}));
-    int d = mesh.add(flat({tail - 8, 0, -5}, {0, 1, 0}, 0.05f, 1.0f, {0, -1, 0}));
+    int a = mesh.add(makeVertex({tail + 1, 0, -2}, {0, 1, 0}, 0.05f, 0.9f, {0, -1, 0}));
+    int b = mesh.add(makeVertex({tail + 1, 0, 2}, {0, 1, 0}, 0.2f, 0.9f, {0, -1, 0}));
+    int c = mesh.add(makeVertex({tail - 8, 0, 5}, {0, 1, 0}, 0.2f, 1.0f, {0, -1, 0}));
+    int d = mesh.add(makeVertex({tail - 8, 0, -5}, {0, 1, 0}, 0.05f, 1.0f, {0, -1, 0}));
     mesh.quad(texture, a, b, c, d, true);
   } else if (dragonfly) {
     parts = {{1.4f, 0.5f, 6.2f, 1.3f, 1.1f, 0.25f, 1.0f, 1, 1}, {-0.6f, 0.5f, 5.8f, 1.6f, 1.2f, 0.25f, 1.0f, 3, 3}};
@@ -252,10 +239,10 @@ Model buildCreature(ModelKind kind) {
     for (const Part& p : parts) {
       Weights root{p.inner + side, -1, 0}, tip{p.outer + side, -1, 0};
       Vec3 n{0, 1, 0};
-      int a = mesh.add(flat({p.x + p.w0 * 0.5f, 0.2f, sign * p.z0}, n, p.u0, 0, root));
-      int b = mesh.add(flat({p.x - p.w0 * 0.5f, 0.2f, sign * p.z0}, n, p.u0, 1, root));
-      int c = mesh.add(flat({p.x - p.w1 * 0.6f, 0.2f, sign * p.z1}, n, p.u1, 1, tip));
-      int d = mesh.add(flat({p.x + p.w1 * 0.4f, 0.2f, sign * p.z1}, n, p.u1, 0, tip));
+      int a = mesh.add(makeVertex({p.x + p.w0 * 0.5f, 0.2f, sign * p.z0}, n, p.u0, 0, root));
+      int b = mesh.add(makeVertex({p.x - p.w0 * 0.5f, 0.2f, sign * p.z0}, n, p.u0, 1, root));
+      int c = mesh.add(makeVertex({p.x - p.w1 * 0.6f, 0.2f, sign * p.z1}, n, p.u1, 1, tip));
+      int d = mesh.add(makeVertex({p.x + p.w1 * 0.4f, 0.2f, sign * p.z1}, n, p.u1, 0, tip));
       mesh.quad(texture, a, b, c, d, true);
     }
   }
