@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/generator/noise.h"
+#include "media/generator/tga_writer.h"
 
 namespace models {
 namespace {
@@ -390,33 +391,8 @@ Image finish(const Image& painted, int width, int height) {
 }  // namespace
 
 void padUnderTransparent(Image& image) {
-  const int w = image.width, h = image.height;
-  std::vector<uint8_t> known(size_t(w) * h);
-  for (size_t i = 0; i < known.size(); ++i) known[i] = image.alpha[i] > 0.02f;
-  bool any = false;
-  for (uint8_t k : known) any = any || k;
-  if (!any) return;
-  // Grow the covered region one ring at a time, each new texel the mean of its covered neighbours.
-  for (bool grew = true; grew;) {
-    grew = false;
-    std::vector<uint8_t> next = known;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (known[size_t(y) * w + x]) continue;
-        Color sum;
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            int nx = (x + dx + w) % w, ny = (y + dy + h) % h;
-            if (known[size_t(ny) * w + nx]) sum = sum + image.get(nx, ny), ++n;
-          }
-        if (n == 0) continue;
-        image.set(x, y, sum * (1.0f / float(n)));
-        next[size_t(y) * w + x] = 1;
-        grew = true;
-      }
-    known.swap(next);
-  }
+  // Covered means any alpha above 0.02.
+  content::padColourUnderAlpha(image, std::nextafter(0.02f, 1.0f));
 }
 
 std::vector<ModelTexture> paintModelTextures() {
