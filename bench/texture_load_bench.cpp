@@ -2,7 +2,8 @@
 // the texture manager (as the scene loads every picture: its own size, a full mip chain, DXT5 when
 // the device offers it, managed pool) next to libjpeg-turbo decoding the same file alone, on the
 // real device of the window system (the offscreen driver without a display). Prints both, their
-// ratio (target ≤ 1.5) and the load's parts measured one by one.
+// ratio (target ≤ 1.5), the same in processor time (every thread), and the load's parts measured
+// one by one.
 //
 // The picture is made here with libjpeg at quality 90 and looks like a photo: smooth gradients in
 // every channel with a little noise on top.
@@ -12,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -35,6 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process (every thread) in milliseconds: steadier than the wall
+// clock on a machine that others load too.
+double processMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 std::vector<uint8_t> makePhotoJpeg() {
@@ -147,12 +157,17 @@ int main() {
   // Then rounds alternate between the two so warm-up and machine load fall on both alike; best of
   // each. Every load makes a new texture that stays, as in the scene.
   double alone = 1e30, fast = 1e30, load = 1e30, create = 1e30;
+  double aloneProcessor = 1e30, loadProcessor = 1e30, createProcessor = 1e30;
   for (int round = 0; round < kRounds; ++round) {
+    double processor = processMilliseconds();
     alone = std::min(alone, decodeAlone(file, JDCT_ISLOW, pixels));
+    aloneProcessor = std::min(aloneProcessor, processMilliseconds() - processor);
     fast = std::min(fast, decodeAlone(file, JDCT_IFAST, pixels));
     Clock::time_point start = Clock::now();
+    processor = processMilliseconds();
     TextureSlot slot = manager->loadFromMemory(file.data(), uint32_t(file.size()), "Bench.jpg", "Texture\\", false);
     load = std::min(load, millisecondsSince(start));
+    loadProcessor = std::min(loadProcessor, processMilliseconds() - processor);
     if (slot.index < 0 || !manager->entry(slot.index).present) {
       std::fprintf(stderr, "texture_load_bench: the load failed\n");
       return 1;
@@ -162,9 +177,11 @@ int main() {
   std::vector<IDirect3DTexture8*> bare;
   for (int round = 0; round < kRounds; ++round) {
     Clock::time_point made = Clock::now();
+    double processor = processMilliseconds();
     IDirect3DTexture8* empty = nullptr;
     if (device->CreateTexture(kSide, kSide, 0, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &empty) == D3D_OK) {
       create = std::min(create, millisecondsSince(made));
+      createProcessor = std::min(createProcessor, processMilliseconds() - processor);
       bare.push_back(empty);
     }
   }
@@ -174,7 +191,10 @@ int main() {
   std::printf("libjpeg-turbo decode alone (ifast):      %7.2f ms\n", fast);
   std::printf("loadFromMemory, DXT5 with 11 mip levels: %7.2f ms\n", load);
   std::printf("ratio load / decode alone:               %7.2f (target <= 1.50)\n", load / alone);
-  std::printf("  the device alone making the empty 1024 x 1024 DXT5 texture with its chain: %.2f ms\n", create);
+  std::printf("processor time (all threads): decode alone %.2f ms, load %.2f ms, ratio %.2f\n", aloneProcessor,
+              loadProcessor, loadProcessor / aloneProcessor);
+  std::printf("  the device alone making the empty 1024 x 1024 DXT5 texture with its chain: %.2f ms (processor %.2f ms)\n",
+              create, createProcessor);
   std::printf("  parts measured apart: our decode %.2f ms, mip chain %.2f ms, DXT5 blocks of all levels\n"
               "  %.2f ms (two threads); level 0's blocks on one thread %.1f ns per block\n",
               parts.decode, parts.mips, parts.encode, parts.oneThread * 1e6 / double((kSide / 4) * (kSide / 4)));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "d3d8_test_support.h"
+#include "platform/d3d8/block_decode.h"
 
 namespace {
 
@@ -557,6 +558,51 @@ TEST_F(Picture, CompressedTexturesShowTheirDecodedTexelsAndLockBackTheirBlocks) 
     device->SetTexture(0, nullptr);
     texture->Release();
   }
+}
+
+TEST_F(Picture, BlockTexturesUploadTheTexelsTheirWriterHandsOver) {
+  // One DXT5 level of 8 × 4 (two blocks). Texels handed over at a whole writable lock are what
+  // GL gets, even where they differ from the blocks' decoding (so the upload cannot have decoded
+  // the blocks); Lock still gives back the blocks, and a later lock without texels decodes.
+  const std::vector<uint8_t> blocks = {0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0,
+                                       0x00, 0xC8, 0xBE, 0x0A, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0x78, 0, 0, 0};
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &texture), D3D_OK);
+  EXPECT_EQ(texture->GetLockedTexels(0), nullptr);   // not locked
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memcpy(locked.pBits, blocks.data(), blocks.size());
+  BYTE* texels = texture->GetLockedTexels(0);
+  ASSERT_NE(texels, nullptr);
+  EXPECT_EQ(texture->GetLockedTexels(1), nullptr);   // no such level
+  std::vector<uint8_t> given(8 * 4 * 4);
+  for (size_t i = 0; i < given.size(); ++i) given[i] = uint8_t(i * 7 + 3);
+  std::memcpy(texels, given.data(), given.size());
+  ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+  std::vector<uint8_t> held;
+  ASSERT_TRUE(d3d8TestReadTextureTexels(texture, 0, held));
+  EXPECT_EQ(held, given);
+
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(std::memcmp(locked.pBits, blocks.data(), blocks.size()), 0);
+  EXPECT_EQ(texture->GetLockedTexels(0), nullptr);   // read-only locks write nothing
+  texture->UnlockRect(0);
+  const RECT right = {4, 0, 8, 4};
+  ASSERT_EQ(texture->LockRect(0, &locked, &right, 0), D3D_OK);
+  EXPECT_EQ(texture->GetLockedTexels(0), nullptr);   // nor part of a level
+  texture->UnlockRect(0);
+  std::vector<uint8_t> decoded(8 * 4 * 4);
+  ASSERT_TRUE(d3d8gl::decodeBlockLevel(D3DFMT_DXT5, blocks.data(), 8, 4, decoded.data()));
+  ASSERT_TRUE(d3d8TestReadTextureTexels(texture, 0, held));
+  EXPECT_EQ(held, decoded);
+  texture->Release();
+
+  // Plain formats have no texels to take.
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(texture->GetLockedTexels(0), nullptr);
+  texture->UnlockRect(0);
+  texture->Release();
 }
 
 // A vertex buffer written again after a draw: the draw already made keeps the vertices it was

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "d3dx8_picture_fixtures.h"
+#include "platform/d3d8/block_decode.h"
 #include "platform/d3dx8/dxt_blocks.h"
 #include "platform/d3dx8/picture.h"
 #include "platform/d3dx8/picture_filters.h"
@@ -462,6 +463,64 @@ TEST(DxtEncoder, LargeLevelsSplitBetweenThreadsMatchBlockByBlock) {
       d3dx8::encodeDxtBlockPortable(D3DFMT_DXT5, pixels, expected);
       ASSERT_EQ(std::memcmp(expected, &blocks[by * pitch + bx * 16], 16), 0) << by << ", " << bx;
     }
+}
+
+TEST(DxtEncoder, TexelsItHandsOutAreTheDevicesDecodingOfItsBlocks) {
+  // The texels written alongside the blocks must be exactly what the device's decoder makes of
+  // those blocks, at every size (partial edge blocks, single texels, two threads) and for
+  // random, flat, two-colour and punch-through blocks; rows of blocks may have slack, and
+  // nothing past the level's texels is written.
+  struct Case {
+    D3DFORMAT format;
+    uint32_t width, height;
+    int kind;       // 0 noise with any alpha, 1 flat, 2 two colours, 3 noise, alpha 0 or 255
+    size_t slack;   // extra bytes per row of blocks
+  };
+  const Case cases[] = {{D3DFMT_DXT5, 1, 1, 0, 0},   {D3DFMT_DXT5, 2, 2, 1, 0},  {D3DFMT_DXT5, 7, 9, 0, 16},
+                        {D3DFMT_DXT5, 512, 258, 0, 0}, {D3DFMT_DXT3, 5, 3, 0, 0},  {D3DFMT_DXT3, 16, 8, 2, 32},
+                        {D3DFMT_DXT1, 6, 6, 3, 8},   {D3DFMT_DXT1, 13, 4, 2, 0}, {D3DFMT_DXT1, 256, 128, 0, 0}};
+  std::mt19937 random(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.format << " " << c.width << " x " << c.height << " kind " << c.kind);
+    PixelImage image(c.width, c.height);
+    const uint32_t flat = random(), other = random();
+    for (size_t i = 0; i < image.count(); ++i) {
+      uint32_t p = random();
+      image.pixels[i] = c.kind == 1 ? flat : c.kind == 2 ? (p % 3 ? flat : other) : c.kind == 3 ? (p % 4 ? p | 0xFF000000u : p & 0xFFFFFFu) : p;
+    }
+    const size_t rowBytes = size_t((c.width + 3) / 4) * d3dx8::dxtBlockBytes(c.format), rows = (c.height + 3) / 4;
+    const size_t pitch = rowBytes + c.slack, texelBytes = size_t(c.width) * c.height * 4;
+    std::vector<uint8_t> blocks(pitch * rows), texels(texelBytes + 64, 0xCD);
+    d3dx8::encodeDxtImage(c.format, image, blocks.data(), pitch, texels.data());
+
+    std::vector<uint8_t> tight(rowBytes * rows), expected(texelBytes);
+    for (size_t row = 0; row < rows; ++row) std::memcpy(&tight[row * rowBytes], &blocks[row * pitch], rowBytes);
+    ASSERT_TRUE(d3d8gl::decodeBlockLevel(c.format, tight.data(), c.width, c.height, expected.data()));
+    EXPECT_EQ(std::vector<uint8_t>(texels.begin(), texels.begin() + long(texelBytes)), expected);
+    EXPECT_EQ(std::vector<uint8_t>(texels.begin() + long(texelBytes), texels.end()), std::vector<uint8_t>(64, 0xCD));
+  }
+}
+
+TEST(DxtEncoder, BlockRowsWriteOnlyTheirOwnTexelRows) {
+  // Block rows 1 and 2 of a 12 × 14 picture: texel rows 4 … 11 are written, the others keep
+  // what they held (the last block row, partial, is untouched too).
+  PixelImage image(12, 14);
+  std::mt19937 random(5);
+  for (size_t i = 0; i < image.count(); ++i) image.pixels[i] = random();
+  const size_t pitch = 3 * 16;
+  std::vector<uint8_t> blocks(pitch * 4, 0), texels(12 * 14 * 4, 0xCD), whole(12 * 14 * 4);
+  d3dx8::encodeDxtBlockRows(D3DFMT_DXT5, image, blocks.data(), pitch, 1, 3, texels.data());
+  std::vector<uint8_t> allBlocks(pitch * 4);
+  d3dx8::encodeDxtImage(D3DFMT_DXT5, image, allBlocks.data(), pitch, whole.data());
+  for (uint32_t y = 0; y < 14; ++y) {
+    const auto row = texels.begin() + long(y) * 48;
+    const std::vector<uint8_t> got(row, row + 48);
+    if (y >= 4 && y < 12) {
+      EXPECT_EQ(got, std::vector<uint8_t>(whole.begin() + long(y) * 48, whole.begin() + long(y + 1) * 48)) << y;
+    } else {
+      EXPECT_EQ(got, std::vector<uint8_t>(48, 0xCD)) << y;
+    }
+  }
 }
 
 TEST(DxtEncoder, FollowsColoursThatFallWhileOthersRise) {

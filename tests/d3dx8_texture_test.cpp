@@ -9,6 +9,7 @@
 #include "d3d8_test_support.h"
 #include "d3dx8_picture_fixtures.h"
 #include "gfx_fakes.h"
+#include "platform/d3d8/block_decode.h"
 #include "platform/d3dx8/d3dx8.h"
 #include "platform/d3dx8/dxt_blocks.h"
 #include "platform/d3dx8/picture.h"
@@ -61,6 +62,17 @@ class Textures : public DeviceTest {
     }
     texture->UnlockRect(level);
     return out;
+  }
+  // GL's texels of a block level are exactly the device's decoding of the level's blocks.
+  static void expectTexelsDecodeTheBlocks(IDirect3DTexture8* texture, UINT level, D3DFORMAT format) {
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(level, &desc);
+    const UINT rowBytes = (desc.Width + 3) / 4 * d3dx8::dxtBlockBytes(format), rows = (desc.Height + 3) / 4;
+    Bytes blocks = levelBytes(texture, level, rowBytes, rows);
+    std::vector<uint8_t> expected(size_t(desc.Width) * desc.Height * 4), held;
+    ASSERT_TRUE(d3d8gl::decodeBlockLevel(format, blocks.data(), desc.Width, desc.Height, expected.data()));
+    ASSERT_TRUE(d3d8TestReadTextureTexels(texture, level, held));
+    EXPECT_TRUE(held == expected) << "level " << level << " holds other texels than its blocks decode to";
   }
   static std::vector<uint32_t> levelWords(IDirect3DTexture8* texture, UINT level) {
     D3DSURFACE_DESC desc;
@@ -228,6 +240,7 @@ TEST_F(Textures, LargeJpegLevelsMatchThePlainChainByteForByte) {
       Bytes blocks(size_t(rowBytes) * rows);
       d3dx8::encodeDxtImage(c.format, expected, blocks.data(), rowBytes);
       EXPECT_EQ(levelBytes(texture, level, rowBytes, rows), blocks) << "level " << level;
+      expectTexelsDecodeTheBlocks(texture, level, c.format);
     }
     texture->Release();
   }
@@ -314,6 +327,7 @@ TEST_F(Textures, DrawsWhatWasLoaded) {
       px[y * 32 + x] = y < 16 ? (x < 16 ? 0xFFFF0000 : 0xFF00FF00) : (x < 16 ? 0xFF0000FF : 0xFFFFFFFF);
   IDirect3DTexture8* texture = load(makeJpeg(32, 32, px, 95), D3DFMT_DXT5, 0);
   ASSERT_NE(texture, nullptr);
+  for (UINT level = 0; level < texture->GetLevelCount(); ++level) expectTexelsDecodeTheBlocks(texture, level, D3DFMT_DXT5);
   clear(0xFF000000);
   device->SetTexture(0, texture);
   drawQuad(0, 0, kSize, kSize, 0xFFFFFFFF);

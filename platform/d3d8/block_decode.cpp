@@ -4,6 +4,7 @@
 // fraction. Each block's palette is worked out once and its texels written as whole words.
 #include "platform/d3d8/block_decode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace d3d8gl {
@@ -90,21 +91,34 @@ void decodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t texels[16]) {
 
 }  // namespace
 
-bool decodeBlockLevel(D3DFORMAT format, const uint8_t* blocks, UINT width, UINT height, uint8_t* rgba) {
+bool decodeBlockRows(D3DFORMAT format, const uint8_t* blocks, size_t pitch, UINT width, UINT height, UINT firstRow,
+                     UINT endRow, uint8_t* rgba) {
   if (format != D3DFMT_DXT1 && format != D3DFMT_DXT3 && format != D3DFMT_DXT5) return false;
   const size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-  const UINT across = (width + 3) / 4, down = (height + 3) / 4;
+  const UINT across = (width + 3) / 4, down = std::min((height + 3) / 4, endRow);
   uint32_t texels[16];
-  for (UINT by = 0; by < down; ++by) {
+  for (UINT by = firstRow; by < down; ++by) {
     const UINT rows = height - by * 4 < 4 ? height - by * 4 : 4;
+    const uint8_t* row = blocks + size_t(by) * pitch;
+    uint8_t* out = rgba + size_t(by) * 4 * width * 4;
     for (UINT bx = 0; bx < across; ++bx) {
-      decodeBlock(format, blocks + (size_t(by) * across + bx) * blockBytes, texels);
+      decodeBlock(format, row + size_t(bx) * blockBytes, texels);
       const UINT columns = width - bx * 4 < 4 ? width - bx * 4 : 4;
-      for (UINT y = 0; y < rows; ++y)
-        std::memcpy(rgba + ((size_t(by) * 4 + y) * width + bx * 4) * 4, &texels[y * 4], columns * 4);
+      uint8_t* at = out + size_t(bx) * 16;
+      if (rows == 4 && columns == 4) {   // a whole block: fixed-size copies
+        for (UINT y = 0; y < 4; ++y) std::memcpy(at + size_t(y) * width * 4, &texels[y * 4], 16);
+      } else {
+        for (UINT y = 0; y < rows; ++y) std::memcpy(at + size_t(y) * width * 4, &texels[y * 4], columns * 4);
+      }
     }
   }
   return true;
+}
+
+bool decodeBlockLevel(D3DFORMAT format, const uint8_t* blocks, UINT width, UINT height, uint8_t* rgba) {
+  const size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+  return decodeBlockRows(format, blocks, size_t((width + 3) / 4) * blockBytes, width, height, 0, (height + 3) / 4,
+                         rgba);
 }
 
 }  // namespace d3d8gl

@@ -19,4 +19,11 @@ namespace d3d8gl {
 // DXT5 write nothing and return false.
 bool decodeBlockLevel(D3DFORMAT format, const uint8_t* blocks, UINT width, UINT height, uint8_t* rgba);
 
+// The same for block rows firstRow … endRow − 1 of such a level only, with rows of blocks `pitch`
+// bytes apart: `blocks` and `rgba` are the level's starts, and only texel rows 4 × firstRow …
+// 4 × endRow − 1 (within the height) are written. Lets a block writer emit the texels of the
+// rows it has just made while they are still in its cache.
+bool decodeBlockRows(D3DFORMAT format, const uint8_t* blocks, size_t pitch, UINT width, UINT height, UINT firstRow,
+                     UINT endRow, uint8_t* rgba);
+
 }  // namespace d3d8gl

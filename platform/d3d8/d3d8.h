@@ -532,6 +532,12 @@ struct IDirect3DTexture8 : IDirect3DBaseTexture8 {
   // Rows run top to bottom: row 0 is the top of the picture (v = 0). Not for render targets.
   virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
   virtual HRESULT UnlockRect(UINT level) = 0;
+  // Not in Direct3D: while `level` of a block-compressed texture is locked whole for writing,
+  // where its writer may put the RGBA8 texels its blocks decode to (d3d8gl::decodeBlockLevel's:
+  // width × height texels, bytes R, G, B, A, rows top first), so that the unlock uploads them
+  // instead of decoding the blocks again. A writer that asks fills every texel before the
+  // unlock. Null when the texture has no use for them.
+  virtual BYTE* GetLockedTexels(UINT /*level*/) { return nullptr; }
 };
 
 struct IDirect3DSurface8 : IUnknown {

@@ -152,6 +152,7 @@ class TextureGL final : public RefCounted<IDirect3DTexture8>, public DeviceResou
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
+  BYTE* GetLockedTexels(UINT level) override;
   void releaseGL() override;
 
   GLuint name() const { return texture_; }
@@ -165,6 +166,7 @@ class TextureGL final : public RefCounted<IDirect3DTexture8>, public DeviceResou
  private:
   void upload(UINT level);
   bool fetchLevel(UINT level);
+  size_t texelOffset(UINT level) const;
   UINT width_, height_, levels_;
   DWORD usage_;
   D3DFORMAT format_;
@@ -179,6 +181,11 @@ class TextureGL final : public RefCounted<IDirect3DTexture8>, public DeviceResou
   std::vector<bool> uploaded_;   // per level: GL holds its pixels
   std::vector<DWORD> lockFlags_;   // per level: flags of the open lock
   std::vector<bool> locked_;
+  std::vector<bool> lockedWhole_;   // per level: the open lock covers the whole level
+  // Decoded texels of every level of a block texture, end to end, while a writer fills them
+  // (the device's upload scratch, borrowed until no level has texels waiting).
+  std::vector<uint8_t> texels_;
+  std::vector<bool> texelsWritten_;   // per level: its writer fills its part of texels_
 };
 
 // The part both buffer kinds share: a GL buffer object and its system copy. Lock hands out the
@@ -374,6 +381,12 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void forgetBuffer(const void* buffer);     // a buffer is dying: unbind it
   // Texels of a decoded upload: kept between uploads, so loading many textures allocates once.
   std::vector<uint8_t>& uploadScratch() { return uploadScratch_; }
+  // The scratch lent out whole (a texture keeps texels in it across several unlocks) and given
+  // back; the larger of the two buffers is kept.
+  std::vector<uint8_t> borrowUploadScratch() { return std::move(uploadScratch_); }
+  void returnUploadScratch(std::vector<uint8_t> scratch) {
+    if (scratch.capacity() > uploadScratch_.capacity()) uploadScratch_ = std::move(scratch);
+  }
   // Test hooks
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);

@@ -24,6 +24,10 @@ bool d3d8TestPacingNow(IDirect3DDevice8* device);
 // "vendor | renderer | version" of the OpenGL implementation the devices run on.
 std::string d3d8TestGLDescription();
 
+// What GL holds for one level of a texture the device made, as RGBA8 bytes (R, G, B, A; rows
+// top first): the decoded texels for a block-compressed level. False when it cannot be read.
+bool d3d8TestReadTextureTexels(IDirect3DTexture8* texture, UINT level, std::vector<uint8_t>& rgba);
+
 // Generated fixed-function programs the device holds (one per distinct state combination drawn).
 size_t d3d8TestProgramCount(IDirect3DDevice8* device);
 

@@ -5,10 +5,16 @@
 // v directly as the GL t coordinate. A lockable level has a system copy only while it is locked:
 // zeros before its first upload, read back from GL afterwards. A block-compressed level is the
 // exception: GL holds its texels decoded (see block_decode.h), so its copy keeps the blocks for
-// the next lock. GL objects outlive a device reset, so nothing is lost across one.
+// the next lock; their writer may hand over the decoded texels too (GetLockedTexels), which
+// spares the unlock the decoding. GL objects outlive a device reset, so nothing is lost across one.
 #include "platform/d3d8/d3d8_gl.h"
 #include "platform/d3d8/block_decode.h"
+#include "platform/d3d8/d3d8_test_hooks.h"
 
+#include <algorithm>
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +29,26 @@ void bindScratch(GLuint texture) {
 
 // GL storage of a format: block-compressed formats are held decoded, 8 bits a channel.
 GLenum storageFormat(const FormatInfo& info) { return info.blockBytes ? GL_RGBA8 : info.internalFormat; }
+
+// GL (llvmpipe) takes a texture's storage from the process heap, where large blocks stay once
+// freed (see keepFreedMemoryWarm), and clears it. Fresh heap costs a page fault per 4 KiB, which
+// on virtual machines makes a large texture dearer to create than to fill. So before a large
+// texture is made, the heap is grown by a block of its size on transparent huge pages (one fault
+// per 2 MiB where the kernel gives them) and the block freed again: GL's storage then lands on
+// warm memory. Where huge pages are refused, the touch costs what GL's clearing would have.
+void warmHeapFor(size_t bytes) {
+  constexpr size_t kHugePage = size_t(2) << 20, kPage = 4096;
+  if (bytes < kHugePage) return;
+  const size_t size = bytes + kHugePage;   // GL's own alignment and padding fit in the slack
+  auto* block = static_cast<uint8_t*>(std::malloc(size));
+  if (!block) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  volatile uint8_t* touch = block;   // stores the compiler must not drop before the free
+  for (size_t at = 0; at < size; at += kPage) touch[at] = 0;
+  std::free(block);
+}
 
 void clearErrors() {
   while (glGetError() != GL_NO_ERROR) {
@@ -51,6 +77,7 @@ TextureGL::TextureGL(DeviceGL* device, UINT width, UINT height, UINT levels, DWO
 TextureGL::~TextureGL() {
   if (device()) {
     device()->forgetTexture(this);
+    if (!texels_.empty()) device()->returnUploadScratch(std::move(texels_));
     if (texture_ && makeCurrent()) glDeleteTextures(1, &texture_);
   }
 }
@@ -69,6 +96,7 @@ bool TextureGL::create() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
   // Storage for every level at once, without sending any pixels: the levels are filled by
   // their first unlock, so creation costs no upload.
+  warmHeapFor(texelOffset(levels_) / 4 * (info_.blockBytes ? 4 : info_.bytesPerPixel));
   if (glCapabilities().textureStorage) {
     glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), storageFormat(info_), GLsizei(width_), GLsizei(height_));
   } else {
@@ -87,6 +115,8 @@ bool TextureGL::create() {
   if (!(usage_ & D3DUSAGE_RENDERTARGET)) copies_.resize(levels_);
   uploaded_.assign(levels_, false);
   locked_.assign(levels_, false);
+  lockedWhole_.assign(levels_, false);
+  texelsWritten_.assign(levels_, false);
   lockFlags_.assign(levels_, 0);
   return glGetError() == GL_NO_ERROR;
 }
@@ -132,14 +162,34 @@ HRESULT TextureGL::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
   locked->Pitch = INT(pitch);
   locked->pBits = copies_[level].get() + offset;
   locked_[level] = true;
+  lockedWhole_[level] = rect == nullptr;
   lockFlags_[level] = flags;
   return D3D_OK;
+}
+
+BYTE* TextureGL::GetLockedTexels(UINT level) {
+  if (level >= levels_ || copies_.empty() || !locked_[level] || !lockedWhole_[level] || !info_.blockBytes ||
+      (lockFlags_[level] & D3DLOCK_READONLY) || !device())
+    return nullptr;
+  if (texels_.empty()) {
+    texels_ = device()->borrowUploadScratch();
+    if (texels_.size() < texelOffset(levels_)) texels_.resize(texelOffset(levels_));
+  }
+  texelsWritten_[level] = true;
+  return texels_.data() + texelOffset(level);
 }
 
 HRESULT TextureGL::UnlockRect(UINT level) {
   if (level >= levels_ || copies_.empty() || !locked_[level]) return D3DERR_INVALIDCALL;
   locked_[level] = false;
   if (!(lockFlags_[level] & D3DLOCK_READONLY) || !uploaded_[level]) upload(level);
+  if (texelsWritten_[level]) {
+    texelsWritten_[level] = false;
+    if (std::find(texelsWritten_.begin(), texelsWritten_.end(), true) == texelsWritten_.end() && device()) {
+      device()->returnUploadScratch(std::move(texels_));
+      texels_ = {};
+    }
+  }
   // Once GL holds the level the copy goes back to the heap for the next texture's lock; blocks
   // stay, as GL holds only their decoded texels.
   if (uploaded_[level] && !info_.blockBytes) copies_[level].reset();
@@ -167,13 +217,23 @@ bool TextureGL::fetchLevel(UINT level) {
   return true;
 }
 
+// Where a level's texels start in texels_ (levels end to end, 4 bytes a texel).
+size_t TextureGL::texelOffset(UINT level) const {
+  size_t offset = 0;
+  for (UINT l = 0; l < level; ++l) offset += size_t(levelWidth(l)) * levelHeight(l) * 4;
+  return offset;
+}
+
 void TextureGL::upload(UINT level) {
   if (!texture_ || !copies_[level] || !makeCurrent()) return;
   uploaded_[level] = true;
   bindScratch(texture_);
   UINT w = levelWidth(level), h = levelHeight(level);
   const uint8_t* data = copies_[level].get();
-  if (info_.blockBytes) {
+  if (texelsWritten_[level]) {
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels_.data() + texelOffset(level));
+  } else if (info_.blockBytes) {
     std::vector<uint8_t>& texels = device()->uploadScratch();
     if (texels.size() < size_t(w) * h * 4) texels.resize(size_t(w) * h * 4);
     decodeBlockLevel(format_, data, w, h, texels.data());
@@ -248,3 +308,13 @@ HRESULT SurfaceGL::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 }  // namespace d3d8gl
+
+bool d3d8TestReadTextureTexels(IDirect3DTexture8* texture, UINT level, std::vector<uint8_t>& rgba) {
+  auto* gl = static_cast<d3d8gl::TextureGL*>(texture);
+  if (!gl || level >= gl->levels() || !gl->name() || !gl->device() || !gl->device()->makeCurrent()) return false;
+  rgba.resize(size_t(gl->levelWidth(level)) * gl->levelHeight(level) * 4);
+  d3d8gl::bindScratch(gl->name());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return glGetError() == GL_NO_ERROR;
+}

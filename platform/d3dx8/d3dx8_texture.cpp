@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/d3d8/block_decode.h"
 #include "platform/d3dx8/dxt_blocks.h"
 #include "platform/d3dx8/picture.h"
 #include "platform/d3dx8/picture_filters.h"
@@ -122,7 +123,8 @@ HRESULT fillLevels(IDirect3DTexture8* texture, D3DFORMAT format, const Picture& 
       for (size_t row = 0, rows = (desc.Height + 3) / 4; row < rows; ++row)
         std::memcpy(bits + row * size_t(locked.Pitch), blocks.data() + row * rowBytes, rowBytes);
     } else {
-      writePicture(format, *current, bits, size_t(locked.Pitch));
+      writePicture(format, *current, bits, size_t(locked.Pitch),
+                   isDxtFormat(format) ? texture->GetLockedTexels(level) : nullptr);
     }
     texture->UnlockRect(level);
   }
@@ -204,11 +206,13 @@ class StreamedJpeg final : public JpegRowTarget {
   bool canFill(D3DFORMAT format, size_t levels) const {
     return spare_ && format == format_ && (levels > 1) == bool(level1_.pixels);
   }
-  // The locked levels to fill (pointer and pitch of each, as canFill allows): each below
-  // level 0 halved from the one above.
-  void setTargets(std::vector<D3DLOCKED_RECT> levels) {
+  // The locked levels to fill (pointer and pitch of each, as canFill allows), and where their
+  // decoded texels go (null for a level whose texture takes none): each below level 0 halved
+  // from the one above.
+  void setTargets(std::vector<D3DLOCKED_RECT> levels, std::vector<uint8_t*> texels) {
     std::lock_guard<std::mutex> hold(mutex_);
     targetLevels_ = std::move(levels);
+    targetTexels_ = std::move(texels);
     rows1_ = targetLevels_.size() > 1 ? (level1_.height + 3) / 4 : 0;
     items_ = rows0_ + rows1_ + (targetLevels_.size() > 2 ? 1 : 0);
     targets_ = Targets::set;
@@ -234,7 +238,7 @@ class StreamedJpeg final : public JpegRowTarget {
       uint32_t item = next_.fetch_add(1);
       spareRows_ = item + 1;
       hold.unlock();
-      encodeLevel0(item, spare_.get(), sparePitch_);
+      encodeLevel0(item, spare_.get(), sparePitch_, nullptr);
     }
     {
       std::lock_guard<std::mutex> hold(mutex_);
@@ -244,11 +248,11 @@ class StreamedJpeg final : public JpegRowTarget {
       uint32_t item = next_.fetch_add(1);
       if (item < rows0_) {
         if (!waitForRows(std::min(image.height, 4 * item + 4))) return;
-        encodeLevel0(item, bits(0), pitch(0));
+        encodeLevel0(item, bits(0), pitch(0), targetTexels_[0]);
       } else if (item < rows0_ + rows1_) {
         uint32_t j = item - rows0_;
         if (!waitForLevel0(std::min(rows0_ - 1, 2 * j), std::min(rows0_ - 1, 2 * j + 1))) return;
-        encodeDxtBlockRows(format_, level1_, bits(1), pitch(1), j, j + 1);
+        encodeDxtBlockRows(format_, level1_, bits(1), pitch(1), j, j + 1, targetTexels_[1]);
       } else if (item < items_) {
         if (!waitForLevel0(0, rows0_ - 1)) return;
         makeSmallerLevels();
@@ -263,10 +267,12 @@ class StreamedJpeg final : public JpegRowTarget {
     return failed_;
   }
 
-  // Once both threads are done: the block rows made in the spare into level 0.
+  // Once both threads are done: the block rows made in the spare into level 0, and their texels.
   void copySpareRows() {
     for (uint32_t row = 0; row < spareRows_; ++row)
       std::memcpy(bits(0) + row * pitch(0), spare_.get() + row * sparePitch_, sparePitch_);
+    if (targetTexels_[0])
+      d3d8gl::decodeBlockRows(format_, bits(0), pitch(0), image.width, image.height, 0, spareRows_, targetTexels_[0]);
   }
 
  private:
@@ -296,12 +302,13 @@ class StreamedJpeg final : public JpegRowTarget {
     PixelImage current = nextMipLevel(level1_, point_);
     for (size_t level = 2; level < targetLevels_.size(); ++level) {
       if (level > 2) current = nextMipLevel(current, point_);
-      encodeDxtBlockRows(format_, current, bits(level), pitch(level), 0, (current.height + 3) / 4);
+      encodeDxtBlockRows(format_, current, bits(level), pitch(level), 0, (current.height + 3) / 4,
+                         targetTexels_[level]);
     }
   }
 
-  void encodeLevel0(uint32_t item, uint8_t* blocks, size_t pitch) {
-    encodeDxtBlockRows(format_, image, blocks, pitch, item, item + 1);
+  void encodeLevel0(uint32_t item, uint8_t* blocks, size_t pitch, uint8_t* texels) {
+    encodeDxtBlockRows(format_, image, blocks, pitch, item, item + 1, texels);
     if (level1_.pixels) {
       for (uint32_t r = 2 * item; r < 2 * item + 2 && r < level1_.height; ++r)
         halveRow(image.row(2 * r), image.row(2 * r + 1), level1_.row(r), level1_.width, point_);
@@ -321,6 +328,7 @@ class StreamedJpeg final : public JpegRowTarget {
   std::atomic<uint32_t> next_{0};
   D3DFORMAT format_ = D3DFMT_UNKNOWN;
   std::vector<D3DLOCKED_RECT> targetLevels_;
+  std::vector<uint8_t*> targetTexels_;
   std::unique_ptr<uint8_t[]> spare_;
   size_t sparePitch_ = 0;
   uint32_t spareRows_ = 0;   // block rows 0 … spareRows_ − 1 were made in the spare
@@ -331,8 +339,9 @@ class StreamedJpeg final : public JpegRowTarget {
 
 // Locks every level of a block texture of the JPEG's own size whose levels are successive
 // halvings, level 1 exact; false (nothing left locked) when the texture is not such, or a lock fails.
+// `texels` gets where each level's decoded texels go (null where the texture takes none).
 bool lockLevels(IDirect3DTexture8* texture, D3DFORMAT format, const PixelImage& image,
-                std::vector<D3DLOCKED_RECT>& locked) {
+                std::vector<D3DLOCKED_RECT>& locked, std::vector<uint8_t*>& texels) {
   if (!isDxtFormat(format) || image.width % 2 || image.height % 2) return false;
   UINT count = texture->GetLevelCount();
   for (UINT level = 0; level < count; ++level) {
@@ -342,11 +351,13 @@ bool lockLevels(IDirect3DTexture8* texture, D3DFORMAT format, const PixelImage& 
       return false;
   }
   locked.resize(count);
+  texels.resize(count);
   for (UINT level = 0; level < count; ++level) {
     if (FAILED(texture->LockRect(level, &locked[level], nullptr, 0))) {
       while (level--) texture->UnlockRect(level);
       return false;
     }
+    texels[level] = texture->GetLockedTexels(level);
   }
   return true;
 }
@@ -375,10 +386,11 @@ bool loadLargeJpeg(IDirect3DDevice8* device, const uint8_t* data, size_t size, u
   IDirect3DTexture8* made = nullptr;
   HRESULT created = createTexture(device, plan.width, plan.height, plan.levels, usage, format, pool, &made);
   std::vector<D3DLOCKED_RECT> locked;
+  std::vector<uint8_t*> texels;
   bool streamed = SUCCEEDED(created) && job.canFill(format, made->GetLevelCount()) &&
-                  lockLevels(made, format, job.image, locked);
+                  lockLevels(made, format, job.image, locked, texels);
   if (streamed) {
-    job.setTargets(std::move(locked));
+    job.setTargets(std::move(locked), std::move(texels));
     job.work();
   } else {
     job.noTargets();

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/d3d8/block_decode.h"
 #include "platform/little_endian.h"
 
 namespace d3dx8 {
@@ -410,7 +411,7 @@ void encodeDxtBlockPortable(D3DFORMAT format, const uint32_t pixels[16], uint8_t
 namespace {
 
 void encodeBlockRowsOf(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch, uint32_t firstRow,
-                       uint32_t endRow) {
+                       uint32_t endRow, uint8_t* texels) {
   uint32_t blockBytes = dxtBlockBytes(format);
   uint32_t w = image.width, h = image.height;
   for (uint32_t by = firstRow * 4; by < endRow * 4 && by < h; by += 4) {
@@ -428,6 +429,7 @@ void encodeBlockRowsOf(D3DFORMAT format, const PixelImage& image, uint8_t* block
         encodeDxtBlock(format, pixels, block);
       }
     }
+    if (texels) d3d8gl::decodeBlockRows(format, blocks, pitch, w, h, by / 4, by / 4 + 1, texels);
   }
 }
 
@@ -437,26 +439,26 @@ constexpr uint64_t kBlocksForTwoThreads = 8192;
 }  // namespace
 
 void encodeDxtBlockRows(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch, uint32_t firstRow,
-                        uint32_t endRow) {
-  encodeBlockRowsOf(format, image, blocks, pitch, firstRow, endRow);
+                        uint32_t endRow, uint8_t* texels) {
+  encodeBlockRowsOf(format, image, blocks, pitch, firstRow, endRow, texels);
 }
 
-void encodeDxtImage(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch) {
+void encodeDxtImage(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch, uint8_t* texels) {
   uint32_t blockRows = (image.height + 3) / 4;
   uint64_t count = uint64_t(blockRows) * ((image.width + 3) / 4);
   if (count < kBlocksForTwoThreads || std::thread::hardware_concurrency() < 2) {
-    encodeBlockRowsOf(format, image, blocks, pitch, 0, blockRows);
+    encodeBlockRowsOf(format, image, blocks, pitch, 0, blockRows, texels);
     return;
   }
   // Large levels: the lower half of the block rows on a helper thread that ends before we return.
   uint32_t half = blockRows / 2;
   std::thread helper;
   try {
-    helper = std::thread(encodeBlockRowsOf, format, std::cref(image), blocks, pitch, half, blockRows);
+    helper = std::thread(encodeBlockRowsOf, format, std::cref(image), blocks, pitch, half, blockRows, texels);
   } catch (const std::system_error&) {
     half = blockRows;   // no thread to be had: all on this one
   }
-  encodeBlockRowsOf(format, image, blocks, pitch, 0, half);
+  encodeBlockRowsOf(format, image, blocks, pitch, 0, half, texels);
   if (helper.joinable()) helper.join();
 }
 

@@ -23,11 +23,15 @@ void encodeDxtBlock(D3DFORMAT format, const uint32_t pixels[16], uint8_t* block)
 // The same bytes without SIMD: the plain reference the vector code must match.
 void encodeDxtBlockPortable(D3DFORMAT format, const uint32_t pixels[16], uint8_t* block);
 // A whole level into rows of blocks `pitch` bytes apart; partial edge blocks repeat the last
-// column and row.
-void encodeDxtImage(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch);
-// The same for block rows firstRow … endRow − 1 only, on the calling thread (`blocks` is the
-// level's first row; only image rows 4 × firstRow … 4 × endRow − 1 are read).
+// column and row. With `texels`, also writes there the RGBA8 texels the blocks decode to on the
+// device (exactly d3d8gl::decodeBlockLevel's: width × height texels, bytes R, G, B, A, rows top
+// first), each block row's right after it is encoded.
+void encodeDxtImage(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch,
+                    uint8_t* texels = nullptr);
+// The same for block rows firstRow … endRow − 1 only, on the calling thread (`blocks` and
+// `texels` are the level's starts; only image rows 4 × firstRow … 4 × endRow − 1 are read and
+// only those texel rows written).
 void encodeDxtBlockRows(D3DFORMAT format, const PixelImage& image, uint8_t* blocks, size_t pitch, uint32_t firstRow,
-                        uint32_t endRow);
+                        uint32_t endRow, uint8_t* texels = nullptr);
 
 }  // namespace d3dx8

@@ -204,7 +204,7 @@ bool isWritableFormat(D3DFORMAT format) {
   }
 }
 
-void writePicture(D3DFORMAT format, const PixelImage& image, uint8_t* bits, size_t pitch) {
+void writePicture(D3DFORMAT format, const PixelImage& image, uint8_t* bits, size_t pitch, uint8_t* texels) {
   switch (format) {
     case D3DFMT_A8R8G8B8:
       for (uint32_t y = 0; y < image.height; ++y) std::memcpy(bits + y * pitch, image.row(y), size_t(image.width) * 4);
@@ -224,7 +224,7 @@ void writePicture(D3DFORMAT format, const PixelImage& image, uint8_t* bits, size
     case D3DFMT_A4R4G4B4: writeRows16(image, bits, pitch, [](uint32_t p) { return to16(p, 4, 4, 4, 4); }); break;
     case D3DFMT_DXT1:
     case D3DFMT_DXT3:
-    case D3DFMT_DXT5: encodeDxtImage(format, image, bits, pitch); break;
+    case D3DFMT_DXT5: encodeDxtImage(format, image, bits, pitch, texels); break;
     default: break;
   }
 }

@@ -22,7 +22,9 @@ void halveRow(const uint32_t* top, const uint32_t* bottom, uint32_t* out, uint32
 bool isWritableFormat(D3DFORMAT format);
 
 // Writes the picture into locked texture memory, `pitch` bytes per row (per row of blocks for
-// DXT). The picture's size is the level's size.
-void writePicture(D3DFORMAT format, const PixelImage& image, uint8_t* bits, size_t pitch);
+// DXT). The picture's size is the level's size. For DXT, `texels` (when given) receives the
+// texels the blocks decode to, as encodeDxtImage writes them.
+void writePicture(D3DFORMAT format, const PixelImage& image, uint8_t* bits, size_t pitch,
+                  uint8_t* texels = nullptr);
 
 }  // namespace d3dx8
