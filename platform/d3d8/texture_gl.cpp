@@ -11,9 +11,9 @@
 #include "platform/d3d8/block_decode.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 
-#include <algorithm>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
