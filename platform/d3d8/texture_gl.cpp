@@ -33,20 +33,18 @@ GLenum storageFormat(const FormatInfo& info) { return info.blockBytes ? GL_RGBA8
 // GL (llvmpipe) takes a texture's storage from the process heap, where large blocks stay once
 // freed (see keepFreedMemoryWarm), and clears it. Fresh heap costs a page fault per 4 KiB, which
 // on virtual machines makes a large texture dearer to create than to fill. So before a large
-// texture is made, the heap is grown by a block of its size on transparent huge pages (one fault
-// per 2 MiB where the kernel gives them) and the block freed again: GL's storage then lands on
-// warm memory. Where huge pages are refused, the touch costs what GL's clearing would have.
-void warmHeapFor(size_t bytes) {
-  constexpr size_t kHugePage = size_t(2) << 20, kPage = 4096;
+// texture is made, a block of its size is taken from the heap, its range marked for transparent
+// huge pages and the block freed again: GL's storage lands on that range, and its clearing then
+// faults in 2 MiB at a time where the kernel gives huge pages (ordinary pages where it does not).
+void adviseHugePagesFor(size_t bytes) {
+  constexpr size_t kHugePage = size_t(2) << 20;
   if (bytes < kHugePage) return;
   const size_t size = bytes + kHugePage;   // GL's own alignment and padding fit in the slack
-  auto* block = static_cast<uint8_t*>(std::malloc(size));
+  void* block = std::malloc(size);
   if (!block) return;
   const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  volatile uint8_t* touch = block;   // stores the compiler must not drop before the free
-  for (size_t at = 0; at < size; at += kPage) touch[at] = 0;
   std::free(block);
 }
 
@@ -96,7 +94,7 @@ bool TextureGL::create() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
   // Storage for every level at once, without sending any pixels: the levels are filled by
   // their first unlock, so creation costs no upload.
-  warmHeapFor(texelOffset(levels_) / 4 * (info_.blockBytes ? 4 : info_.bytesPerPixel));
+  adviseHugePagesFor(texelOffset(levels_) / 4 * (info_.blockBytes ? 4 : info_.bytesPerPixel));
   if (glCapabilities().textureStorage) {
     glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), storageFormat(info_), GLsizei(width_), GLsizei(height_));
   } else {
