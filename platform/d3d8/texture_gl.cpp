@@ -11,7 +11,6 @@
 #include "platform/d3d8/block_decode.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,24 +28,6 @@ void bindScratch(GLuint texture) {
 
 // GL storage of a format: block-compressed formats are held decoded, 8 bits a channel.
 GLenum storageFormat(const FormatInfo& info) { return info.blockBytes ? GL_RGBA8 : info.internalFormat; }
-
-// GL (llvmpipe) takes a texture's storage from the process heap, where large blocks stay once
-// freed (see keepFreedMemoryWarm), and clears it. Fresh heap costs a page fault per 4 KiB, which
-// on virtual machines makes a large texture dearer to create than to fill. So before a large
-// texture is made, a block of its size is taken from the heap, its range marked for transparent
-// huge pages and the block freed again: GL's storage lands on that range, and its clearing then
-// faults in 2 MiB at a time where the kernel gives huge pages (ordinary pages where it does not).
-void adviseHugePagesFor(size_t bytes) {
-  constexpr size_t kHugePage = size_t(2) << 20;
-  if (bytes < kHugePage) return;
-  const size_t size = bytes + kHugePage;   // GL's own alignment and padding fit in the slack
-  void* block = std::malloc(size);
-  if (!block) return;
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  std::free(block);
-}
 
 void clearErrors() {
   while (glGetError() != GL_NO_ERROR) {
@@ -94,7 +75,6 @@ bool TextureGL::create() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
   // Storage for every level at once, without sending any pixels: the levels are filled by
   // their first unlock, so creation costs no upload.
-  adviseHugePagesFor(texelOffset(levels_) / 4 * (info_.blockBytes ? 4 : info_.bytesPerPixel));
   if (glCapabilities().textureStorage) {
     glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), storageFormat(info_), GLsizei(width_), GLsizei(height_));
   } else {
