@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,6 +121,59 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   // The same meadow flight kept over the ground passes.
   std::optional<RouteProblem> none = checkCameraRoute(plan, meadow);
   EXPECT_FALSE(none.has_value()) << none->message;
+}
+
+TEST(RouteCheck, BackdropCardsMustBeSeenWellOffTheirPlaneAndFromTheFront) {
+  // A card at the origin facing +x, reaching 100 to either side.
+  const CardFace card{{0, 0, 0}, {1, 0, 0}, 100};
+  struct Case {
+    const char* label;
+    Vec3 eye, forward;
+    std::optional<float> angle;   // nothing: not in view
+  };
+  const Case cases[] = {
+      // The least angle is at the card's ends.
+      {"straight in front", {500, 0, 0}, {-1, 0, 0}, 78.7f},
+      // Along the card's plane: its near end at 3.6°, its far end at 2.9°.
+      {"nearly edge-on", {50, 0, 900}, {0, 0, -1}, 2.9f},
+      {"from behind", {-500, 0, 0}, {1, 0, 0}, -90.0f},
+      {"looking away", {500, 0, 0}, {1, 0, 0}, std::nullopt},
+      // Only the card's end at z = −100 lies within the view, which looks past it.
+      {"at the edge of the view", {300, 0, 300}, {-0.2079f, 0, -0.9781f}, 36.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<float> angle = cardViewAngle(c.eye, normalize(c.forward), card, 27);
+    ASSERT_EQ(angle.has_value(), c.angle.has_value());
+    if (angle) {
+      EXPECT_NEAR(*angle, *c.angle, 0.5f);
+    }
+  }
+
+  // In the valley: an eye looking along one of the placed cards, a little in front of its
+  // plane, is refused; the same eye's check names the card. The first such spot the rest of the
+  // standing-eye rules let through is taken.
+  const WorldPlan& plan = WorldPlan::valley();
+  const std::vector<CardFace> cards = backdropCards(plan);
+  ASSERT_FALSE(cards.empty());
+  bool refused = false;
+  for (size_t i = 0; i < cards.size() && !refused; ++i)
+    for (float side : {-1.0f, 1.0f})
+      for (float d = 500; d <= 1100 && !refused; d += 100) {
+        const CardFace& c = cards[i];
+        const Vec3 along{-c.normal.z * side, 0, c.normal.x * side};
+        const Vec3 spot = c.centre + along * (c.halfWidth + d) + c.normal * (0.1f * d);
+        if (std::fabs(spot.x) > kHalfExtent - 100 || std::fabs(spot.z) > kHalfExtent - 100) continue;
+        const Vec3 eye = above(spot.x, spot.z, 120);
+        Track station = straight("station", eye, eye + Vec3{1, 0, 0});
+        std::optional<RouteProblem> problem = checkStandingEye(plan, station, 0, eye, headingOf(-along.x, -along.z), 0);
+        if (!problem || problem->message.find("edge-on") == std::string::npos) continue;
+        refused = true;
+        char at[40];
+        std::snprintf(at, sizeof at, "(%.0f, %.0f)", double(c.centre.x), double(c.centre.z));
+        EXPECT_NE(problem->message.find(at), std::string::npos) << problem->message;
+      }
+  EXPECT_TRUE(refused) << "no spot along any card was refused for seeing it edge-on";
 }
 
 TEST(RouteCheck, CreaturePathsClearTheGroundByTheirOwnMargin) {
