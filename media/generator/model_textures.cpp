@@ -243,7 +243,7 @@ Image woodsEdge(int w, int h) {
         const bool columnar = row == 0 && r.unit() < 0.3f;
         c.rx = columnar ? r.range(40, 52) : row == 0 ? r.range(58, 84) : r.range(70, 98);
         c.ry = columnar ? r.range(140, 165) : row == 0 ? r.range(110, 145) : r.range(105, 140);
-        const float crownTop = row == 0 ? r.range(470, 560) : r.range(330, 440);
+        const float crownTop = row == 0 ? r.range(440, 520) : r.range(320, 420);
         const float reach = half - sideMargin - c.rx * 1.1f;
         c.x = std::clamp(-half + (2 * half) * (float(k) + 0.5f + r.range(-0.25f, 0.25f)) / float(count), -reach, reach);
         c.y = crownTop - c.ry;

@@ -25,6 +25,8 @@ constexpr uint32_t kPlacementSeed = content::kContentSeed ^ 0x91ACEu;
 constexpr float kRouteMargin = 40;   // least distance of any eye or creature from a placed box
 // How far in front of a camera's eye no crown may stand across its look.
 constexpr float kScreenDistance = 400;
+// No eye comes nearer than this to a card of woods on the rim.
+constexpr float kNearestCard = 700;
 // The rim is low along the edge where it stands under this height.
 constexpr float kLowRim = 150;
 
@@ -91,11 +93,13 @@ class RouteSamples {
         }
     return false;
   }
-  // True when an eye on a route or at a station sees the card within kLeastCardAngle of its
-  // plane or from behind; the view counts widely, as the camera turns late towards its look.
-  bool seesEdgeOn(const CardFace& card) const {
+  // True when an eye on a route or at a station comes within `nearest` of the card, or sees it
+  // within kLeastCardAngle of its plane or from behind: either way it would show as the flat
+  // picture it is. The view counts widely, as the camera turns late towards its look.
+  bool showsFlat(const CardFace& card, float nearest) const {
     for (const Sample& e : eyes_) {
       if (length(e.look) == 0) continue;
+      if (std::hypot(e.point.x - card.centre.x, e.point.z - card.centre.z) < nearest) return true;
       const std::optional<float> angle = cardViewAngle(e.point, e.look, card, kWideView);
       if (angle && *angle < kLeastCardAngle + 5) return true;
     }
@@ -305,7 +309,7 @@ void WorldPlan::planPlacements() {
   std::sort(grid.begin(), grid.end(), [](const Candidate& l, const Candidate& r) { return l.order < r.order; });
 
   // Background cards along the rim, on the hills behind everything the routes see, each facing
-  // the valley's middle and none where an eye would see it nearly edge-on.
+  // the valley's middle; none where an eye would come near it or see it nearly edge-on.
   int cards = 0;
   for (int k = 0; k < 48 && cards < 14; ++k) {
     float a = 6.2831853f * (k * 7 % 48) / 48.0f;
@@ -320,7 +324,7 @@ void WorldPlan::planPlacements() {
     Site box{"", {x, low + s.height * 0.5f, z}, {s.footprint, s.height * 0.5f, s.footprint}, 0};
     if (routes.enters(box, kRouteMargin)) continue;
     const Placement card{model, {x, low, z}, yaw, 1};
-    if (routes.seesEdgeOn(backdropCard(card))) continue;
+    if (routes.showsFlat(backdropCard(card), kNearestCard)) continue;
     addPlacement(card);
     taken.push_back({x, z, s.footprint});
     ++cards;
