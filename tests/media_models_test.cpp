@@ -2,7 +2,8 @@
 // model list and its placements, every placed model standing on the drawn ground (placed the way
 // the saver places it: box centre, height, rotation), out of the water, clear of the camera
 // routes, the chimney where the smoke rises, skinning data the saver can use, the shadow
-// occluders made from the same placements, cut-out textures padded, and the same bytes each run.
+// occluders made from the same placements, cut-out textures padded, the woods cards' picture
+// (rounded green crowns, clear borders), and the same bytes each run.
 #include <gtest/gtest.h>
 
 #include <algorithm>

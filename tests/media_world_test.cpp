@@ -1,8 +1,8 @@
 // media_world_test.cpp — the content generator's world plan and what it derives: the route check
-// (routes into a hill, out of the terrain, into the cottage or looking past the rim are refused),
-// the terrain file's layout and layer map, the baked shadow's direction and placement on the
-// picture, the sky faces' geometry and the sky-box and camera-tracks files; the watched creatures'
-// paths and the check of the camera that watches them.
+// (routes into a hill, out of the terrain, into the cottage, looking past the rim or seeing a
+// backdrop card nearly edge-on are refused), the terrain file's layout and layer map, the baked
+// shadow's direction and placement on the picture, the sky faces' geometry and the sky-box and
+// camera-tracks files; the watched creatures' paths and the check of the camera that watches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

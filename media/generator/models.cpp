@@ -353,11 +353,13 @@ Model rock(int variant) {
 
 // Three single-sided cards of distant woods, facing +x, each a mesh of six vertices showing one
 // panel of the picture. The normals lean upwards, so the cards are lit alike whichever way they
-// face, as a wood's crowns are.
+// face, as a wood's crowns are. The meshes run from the farthest card to the front one: they are
+// drawn in that order, so a nearer card's soft edge blends over the card behind it and not over
+// the sky.
 Model backdrop() {
   const ModelShape s = world::modelShape(ModelKind::backdrop);
   Model m;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 2; k >= 0; --k) {
     Mesh mesh;
     mesh.name = "cards" + std::to_string(k + 1);
     float x = world::kBackdropDepth * float(k), shift = world::kBackdropShift * float(k % 2 ? 1 : -1) * float(k);
