@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,30 +149,22 @@ TEST(RouteCheck, BackdropCardsMustBeSeenWellOffTheirPlaneAndFromTheFront) {
     }
   }
 
-  // In the valley: an eye looking along one of the placed cards, a little in front of its
-  // plane, is refused; the same eye's check names the card. The first such spot the rest of the
-  // standing-eye rules let through is taken.
-  const WorldPlan& plan = WorldPlan::valley();
-  const std::vector<CardFace> cards = backdropCards(plan);
-  ASSERT_FALSE(cards.empty());
-  bool refused = false;
-  for (size_t i = 0; i < cards.size() && !refused; ++i)
-    for (float side : {-1.0f, 1.0f})
-      for (float d = 500; d <= 1100 && !refused; d += 100) {
-        const CardFace& c = cards[i];
-        const Vec3 along{-c.normal.z * side, 0, c.normal.x * side};
-        const Vec3 spot = c.centre + along * (c.halfWidth + d) + c.normal * (0.1f * d);
-        if (std::fabs(spot.x) > kHalfExtent - 100 || std::fabs(spot.z) > kHalfExtent - 100) continue;
-        const Vec3 eye = above(spot.x, spot.z, 120);
-        Track station = straight("station", eye, eye + Vec3{1, 0, 0});
-        std::optional<RouteProblem> problem = checkStandingEye(plan, station, 0, eye, headingOf(-along.x, -along.z), 0);
-        if (!problem || problem->message.find("edge-on") == std::string::npos) continue;
-        refused = true;
-        char at[40];
-        std::snprintf(at, sizeof at, "(%.0f, %.0f)", double(c.centre.x), double(c.centre.z));
-        EXPECT_NE(problem->message.find(at), std::string::npos) << problem->message;
-      }
-  EXPECT_TRUE(refused) << "no spot along any card was refused for seeing it edge-on";
+  // The check a route's eye gets: the cards seen edge-on or from behind are refused by name; the
+  // one seen from the front, or out of view, passes.
+  const Track route = straight("by the card", {0, 0, 0}, {1, 0, 0});
+  const std::vector<CardFace> cards{card, CardFace{{0, 0, 2000}, {-1, 0, 0}, 100}};
+  std::optional<RouteProblem> edgeOn = checkCardsInView(cards, route, 2, {50, 0, 900}, {0, 0, -1});
+  ASSERT_TRUE(edgeOn.has_value());
+  EXPECT_NE(edgeOn->message.find("'by the card', segment 2"), std::string::npos) << edgeOn->message;
+  EXPECT_NE(edgeOn->message.find("card at (0, 0) nearly edge-on"), std::string::npos) << edgeOn->message;
+  std::optional<RouteProblem> behind = checkCardsInView(cards, route, 0, {500, 0, 2000}, {-1, 0, 0});
+  ASSERT_TRUE(behind.has_value());
+  EXPECT_NE(behind->message.find("card at (0, 2000) from behind"), std::string::npos) << behind->message;
+  EXPECT_FALSE(checkCardsInView(cards, route, 0, {500, 0, 0}, {-1, 0, 0}).has_value());
+  EXPECT_FALSE(checkCardsInView(cards, route, 0, {500, 0, 1000}, {1, 0, 0}).has_value());
+  // The valley's own routes and stations pass it (their checks run in the scene map's tests and
+  // at every build); its cards all face into the valley.
+  for (const CardFace& c : backdropCards(WorldPlan::valley())) EXPECT_LT(c.centre.x * c.normal.x + c.centre.z * c.normal.z, 0.0f);
 }
 
 TEST(RouteCheck, CreaturePathsClearTheGroundByTheirOwnMargin) {

@@ -179,20 +179,6 @@ std::optional<RouteProblem> checkEye(const WorldPlan& plan, const Track& track, 
   return std::nullopt;
 }
 
-// Every backdrop card in view (with a margin for the view's corners) is seen well off its plane.
-std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards, const Track& track, int segment, Vec3 eye,
-                                             Vec3 forward) {
-  for (const CardFace& card : cards) {
-    const std::optional<float> angle = cardViewAngle(eye, forward, card, kHalfAcross + 8);
-    if (!angle || *angle >= kLeastCardAngle) continue;
-    char text[160];
-    std::snprintf(text, sizeof text, ": sees the backdrop card at (%.0f, %.0f) %s, %.0f° off its plane", double(card.centre.x),
-                  double(card.centre.z), *angle < 0 ? "from behind" : "nearly edge-on", double(std::fabs(*angle)));
-    return RouteProblem{describe(track, segment, eye) + text};
-  }
-  return std::nullopt;
-}
-
 // A ray below the horizon must meet the drawn ground before it leaves the terrain; returns where
 // it leaves when it does not.
 std::optional<Vec3> rayLeavesTerrain(const WorldPlan& plan, Vec3 from, Vec3 dir) {
@@ -209,6 +195,20 @@ std::optional<Vec3> rayLeavesTerrain(const WorldPlan& plan, Vec3 from, Vec3 dir)
 }
 
 }  // namespace
+
+std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards, const Track& track, int segment, Vec3 eye,
+                                             Vec3 forward) {
+  // The view counts a little wider than it is, for the corners of the picture.
+  for (const CardFace& card : cards) {
+    const std::optional<float> angle = cardViewAngle(eye, forward, card, kHalfAcross + 8);
+    if (!angle || *angle >= kLeastCardAngle) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, ": sees the backdrop card at (%.0f, %.0f) %s, %.0f° off its plane", double(card.centre.x),
+                  double(card.centre.z), *angle < 0 ? "from behind" : "nearly edge-on", double(std::fabs(*angle)));
+    return RouteProblem{describe(track, segment, eye) + text};
+  }
+  return std::nullopt;
+}
 
 std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track) {
   if (track.segmentCount() == 0) return RouteProblem{"track '" + track.name + "' has no segment"};

@@ -64,6 +64,11 @@ struct RouteProblem {
   std::string message;   // names the track, the segment and the point
 };
 
+// The first of `cards` that an eye at `eye` looking along `forward` sees within kLeastCardAngle
+// of its plane or from behind, as a problem naming the track, the segment and the card.
+std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards, const Track& track, int segment, Vec3 eye,
+                                             Vec3 forward);
+
 // Camera route: over one lap at 60 frames a second, the eye stays at least a grass tuft above the
 // ground and the water, inside the terrain, out of the keep-out boxes, no ray of the view
 // (54° × 44°) that points more than 2° below the horizon leaves the terrain without meeting the
