@@ -2,7 +2,8 @@
 // model list and its placements, every placed model standing on the drawn ground (placed the way
 // the saver places it: box centre, height, rotation), out of the water, clear of the camera
 // routes, the chimney where the smoke rises, skinning data the saver can use, the shadow
-// occluders made from the same placements, cut-out textures padded, and the same bytes each run.
+// occluders made from the same placements, cut-out textures padded, the woods cards' picture
+// (rounded green crowns, clear borders), and the same bytes each run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -374,6 +375,57 @@ TEST(SceneModels, CutOutTexturesCarryTheirColourUnderTransparentTexels) {
     EXPECT_GT(edges, 0) << t.name;
     EXPECT_LT(fringe, edges / 10 + 1) << t.name;
   }
+}
+
+TEST(SceneModels, TheWoodsCardsShowRoundedGreenCrownsNoTallerThanTheValleysTrees) {
+  std::vector<models::ModelTexture> textures = models::paintModelTextures();
+  auto found = std::find_if(textures.begin(), textures.end(), [](const models::ModelTexture& t) { return t.name == "bgtrees.tga"; });
+  ASSERT_NE(found, textures.end());
+  const content::Image& image = found->image;
+  ASSERT_FALSE(image.alpha.empty());
+  const int w = image.width, h = image.height;
+  auto alpha = [&](int x, int y) { return image.alpha[size_t(y) * w + x]; };
+  // Each card shows one third of the picture; the texture wraps, so the picture's borders and
+  // the seams between the thirds stay clear, or filtering draws lines along the cards' edges.
+  for (int x = 0; x < w; ++x)
+    for (int y : {0, 1, 2, h - 3, h - 2, h - 1}) ASSERT_LT(alpha(x, y), 0.02f) << x << "," << y;
+  for (int seam : {0, w / 3, 2 * w / 3, w - 1})
+    for (int y = 0; y < h; ++y) ASSERT_LT(alpha(seam, y), 0.02f) << seam << "," << y;
+
+  // The woods' outline: the topmost covered texel of each column. Crowns are round: no column
+  // stands out above both its neighbours three texels away, as a spire's needle tip would.
+  const ModelShape card = modelShape(ModelKind::backdrop);
+  std::vector<int> top(size_t(w), h);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y)
+      if (alpha(x, y) >= 0.2f) {
+        top[size_t(x)] = y;
+        break;
+      }
+  int highest = h;
+  for (int x = 3; x + 3 < w; ++x) {
+    highest = std::min(highest, top[size_t(x)]);
+    EXPECT_GT(top[size_t(x)], std::min(top[size_t(x - 3)], top[size_t(x + 3)]) - 4) << "a spike at column " << x;
+  }
+  // The tallest crown stands no higher than the tallest of the valley's trees at its largest.
+  float tallestTree = 0;
+  for (const Placement& p : scene().plan.placements())
+    if (isTree(kindOf(p.model))) tallestTree = std::max(tallestTree, modelShape(kindOf(p.model)).height * p.scale);
+  const float crownTop = card.height - float(highest) / float(h) * (card.height + card.sink);
+  EXPECT_LE(crownTop, tallestTree);
+  EXPECT_GT(crownTop, 0.7f * tallestTree);
+
+  // In natural colour: the covered texels are green on average, not the grey of haze.
+  double r = 0, g = 0, b = 0, covered = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float a = alpha(x, y);
+      const content::Color c = image.get(x, y);
+      r += a * c.r, g += a * c.g, b += a * c.b, covered += a;
+    }
+  ASSERT_GT(covered, 0.0);
+  EXPECT_GT(g, 1.15 * r);
+  EXPECT_GT(g, 1.5 * b);
 }
 
 TEST(SceneModels, TheSameBytesOnEveryBuild) {

@@ -1,8 +1,8 @@
 // media_world_test.cpp — the content generator's world plan and what it derives: the route check
-// (routes into a hill, out of the terrain, into the cottage or looking past the rim are refused),
-// the terrain file's layout and layer map, the baked shadow's direction and placement on the
-// picture, the sky faces' geometry and the sky-box and camera-tracks files; the watched creatures'
-// paths and the check of the camera that watches them.
+// (routes into a hill, out of the terrain, into the cottage, looking past the rim or seeing a
+// backdrop card nearly edge-on are refused), the terrain file's layout and layer map, the baked
+// shadow's direction and placement on the picture, the sky faces' geometry and the sky-box and
+// camera-tracks files; the watched creatures' paths and the check of the camera that watches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +120,51 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   // The same meadow flight kept over the ground passes.
   std::optional<RouteProblem> none = checkCameraRoute(plan, meadow);
   EXPECT_FALSE(none.has_value()) << none->message;
+}
+
+TEST(RouteCheck, BackdropCardsMustBeSeenWellOffTheirPlaneAndFromTheFront) {
+  // A card at the origin facing +x, reaching 100 to either side.
+  const CardFace card{{0, 0, 0}, {1, 0, 0}, 100};
+  struct Case {
+    const char* label;
+    Vec3 eye, forward;
+    std::optional<float> angle;   // nothing: not in view
+  };
+  const Case cases[] = {
+      // The least angle is at the card's ends.
+      {"straight in front", {500, 0, 0}, {-1, 0, 0}, 78.7f},
+      // Along the card's plane: its near end at 3.6°, its far end at 2.9°.
+      {"nearly edge-on", {50, 0, 900}, {0, 0, -1}, 2.9f},
+      {"from behind", {-500, 0, 0}, {1, 0, 0}, -90.0f},
+      {"looking away", {500, 0, 0}, {1, 0, 0}, std::nullopt},
+      // Only the card's end at z = −100 lies within the view, which looks past it.
+      {"at the edge of the view", {300, 0, 300}, {-0.2079f, 0, -0.9781f}, 36.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<float> angle = cardViewAngle(c.eye, normalize(c.forward), card, 27);
+    ASSERT_EQ(angle.has_value(), c.angle.has_value());
+    if (angle) {
+      EXPECT_NEAR(*angle, *c.angle, 0.5f);
+    }
+  }
+
+  // The check a route's eye gets: the cards seen edge-on or from behind are refused by name; the
+  // one seen from the front, or out of view, passes.
+  const Track route = straight("by the card", {0, 0, 0}, {1, 0, 0});
+  const std::vector<CardFace> cards{card, CardFace{{0, 0, 2000}, {-1, 0, 0}, 100}};
+  std::optional<RouteProblem> edgeOn = checkCardsInView(cards, route, 2, {50, 0, 900}, {0, 0, -1});
+  ASSERT_TRUE(edgeOn.has_value());
+  EXPECT_NE(edgeOn->message.find("'by the card', segment 2"), std::string::npos) << edgeOn->message;
+  EXPECT_NE(edgeOn->message.find("card at (0, 0) nearly edge-on"), std::string::npos) << edgeOn->message;
+  std::optional<RouteProblem> behind = checkCardsInView(cards, route, 0, {500, 0, 2000}, {-1, 0, 0});
+  ASSERT_TRUE(behind.has_value());
+  EXPECT_NE(behind->message.find("card at (0, 2000) from behind"), std::string::npos) << behind->message;
+  EXPECT_FALSE(checkCardsInView(cards, route, 0, {500, 0, 0}, {-1, 0, 0}).has_value());
+  EXPECT_FALSE(checkCardsInView(cards, route, 0, {500, 0, 1000}, {1, 0, 0}).has_value());
+  // The valley's own routes and stations pass it (their checks run in the scene map's tests and
+  // at every build); its cards all face into the valley.
+  for (const CardFace& c : backdropCards(WorldPlan::valley())) EXPECT_LT(c.centre.x * c.normal.x + c.centre.z * c.normal.z, 0.0f);
 }
 
 TEST(RouteCheck, CreaturePathsClearTheGroundByTheirOwnMargin) {

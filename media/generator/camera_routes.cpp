@@ -19,10 +19,10 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   const Vec3 treeView{plan.bigTree().centre.x, plan.bigTree().centre.y - plan.bigTree().halfSize.y + 90, plan.bigTree().centre.z};
   // A point of the ground (or the water) at `height` above it.
   auto at = [&](float x, float z, float height) { return Vec3{x, plan.surfaceAt(x, z) + height, z}; };
-  const Vec3 confluence = at(130, 40, 20), downstream = at(-560, -800, 25), upperValley = at(450, 560, 60);
+  const Vec3 confluence = at(130, 40, 20), upperValley = at(450, 560, 60);
   const Vec3 eastMeadow = at(500, -250, 40), northMeadow = at(60, 560, 40);
   const Vec3 northSlope = at(0, 800, 60), southEastSlope = at(700, -450, 30);
-  const Vec3 northWestWoods = at(-700, 600, 120), southEastWoods = at(800, -600, 120);
+  const Vec3 southEastWoods = at(800, -600, 120);
   // A point far off towards the low sun, so a route can look into the evening light.
   const Vec3 sun = sunDirection();
   const Vec3 sunset{sun.x * 2600, 140 + sun.y * 600, sun.z * 2600};
@@ -48,13 +48,17 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   r.push_back(routeThrough(plan, "along the north-west woods",
                            {w(-500, 60, 70, 5, southEastSlope), w(-380, 240, 70, 5, southEastSlope), w(-220, 380, 70, 4.5f, southEastSlope),
                             w(-20, 480, 70, 4.5f)}));
-  // Along the edge of the south-east woods, looking back across the valley.
+  // Along the edge of the south-east woods, looking ahead over the south hills, where the woods
+  // go on: looking back across the valley, the big tree's crown would stand close in front of
+  // the view, and looking down it, out through the gap where the river leaves.
+  const Vec3 southHills{-600, 420, -2000};
   r.push_back(routeThrough(plan, "along the south-east woods",
-                           {w(900, -100, 90, 5, northWestWoods), w(820, -360, 90, 5, northWestWoods), w(680, -600, 90, 5, northWestWoods),
-                            w(480, -780, 90, 4.5f, northWestWoods), w(260, -860, 90, 4.5f)}));
+                           {w(820, -520, 90, 5, southHills), w(700, -660, 90, 5, southHills), w(520, -780, 90, 4.5f, southHills),
+                            w(320, -840, 90, 4.5f)}));
+  // It ends while the bridge is still a little way off, before it fills the picture.
   r.push_back(routeThrough(plan, "low over the water",
                            {w(470, 380, 40, 4, confluence), w(330, 230, 40, 4, confluence), w(200, 80, 40, 4, bridge),
-                            w(60, -120, 40, 4, bridge), w(-30, -260, 42, 4)}));
+                            w(110, -40, 40, 4)}));
   r.push_back(routeThrough(plan, "down the brook",
                            {w(-400, 420, 70, 5, confluence), w(-280, 310, 70, 5, confluence), w(-150, 210, 70, 4.5f, confluence),
                             w(0, 120, 70, 4)}));
@@ -95,7 +99,6 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   r.push_back(routeThrough(plan, "evening light on the bridge",
                            {w(180, -780, 90, 4, bridge), w(90, -700, 90, 4, bridge, 20), w(0, -620, 90, 4, bridge),
                             w(-60, -540, 90, 4)}));
-  (void)downstream;
   return r;
 }
 

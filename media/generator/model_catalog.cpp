@@ -51,7 +51,7 @@ ModelShape modelShape(ModelKind kind) {
     case ModelKind::reeds: s = {110, 16, 0, {}, {}, 22, 1}; break;
     case ModelKind::flowers: s = {40, 12, 0, {}, {}, 30, 1}; break;
     case ModelKind::rock: s = {60, 34, 0, {}, {}, 40, 1}; break;
-    case ModelKind::backdrop: s = {620, 220, 0, {}, {}, 260, 1}; break;
+    case ModelKind::backdrop: s = {600, 220, 0, {}, {}, 260, 1}; break;
     case ModelKind::fence: s = {46, 14, 0, {}, {}, 90, 1}; break;
     case ModelKind::woodPile: s = {46, 6, 0, {}, {}, 48, 1}; break;
     case ModelKind::bird: s = {0, 0, 0, {}, {}, 30, 1}; break;

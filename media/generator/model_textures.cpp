@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "media/generator/model_catalog.h"
 #include "media/generator/noise.h"
 #include "media/generator/tga_writer.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 using content::Color;
 using content::Image;
+using world::ModelKind;
+using world::ModelShape;
 
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kTextureSeed = content::kContentSeed ^ 0x7E47u;
@@ -199,36 +202,115 @@ Image stalks(int size, bool reeds) {
   return image;
 }
 
-// Three panels of distant tree lines: rounded crowns and a few spires, hazy blue-green.
-Image treeLines(int w, int h) {
+// Three panels of a woods edge seen from afar, one per card of the backdrop model. Each panel is
+// painted in the card's own units (x across it, y above its base, as the model's measures give
+// them): a back row of taller crowns, a front row of lower ones reaching down to the undergrowth,
+// and the dark wood between the trunks behind. A crown is a cluster of round clumps with a leafy
+// fringe, so the outline is soft and bumpy and never ends in a point; each clump is lit from
+// above, and the greens differ from tree to tree. The panels keep clear of the picture's edges
+// and of each other, so neither filtering nor the texture's wrapping carries leaves onto a
+// card's borders.
+Image woodsEdge(int w, int h) {
   Image image(w * 2, h * 2, true);
   const int W = w * 2, H = h * 2;
-  for (int x = 0; x < W; ++x) {
-    float u = float(x) / float(W), panel = std::floor(u * 3);
-    float local = u * 3 - panel;
-    float crowns = 0;
-    for (int k = 0; k < 9; ++k) {
-      float c = (float(k) + 0.5f) / 9 + 0.04f * std::sin(float(k) * 3.1f + panel);
-      float width = 0.06f + 0.03f * std::sin(float(k) * 1.7f + panel * 2);
-      float height = 0.55f + 0.3f * content::hashUnit(uint32_t(k), uint32_t(panel), 1, kTextureSeed);
-      float d = (local - c) / width;
-      if (std::fabs(d) < 1) crowns = std::max(crowns, height * std::sqrt(1 - d * d));
-      if (k % 4 == 1) crowns = std::max(crowns, (height + 0.25f) * std::max(0.0f, 1 - std::fabs(local - c) / 0.03f));
+  const ModelShape shape = world::modelShape(ModelKind::backdrop);
+  const float top = shape.height, span = shape.height + shape.sink, half = shape.footprint;
+  // The card's lowest stretch lies deep in the ground and stays transparent, like its top.
+  const float floorY = -0.7f * shape.sink, sideMargin = 10;
+  const Color haze{0.55f, 0.62f, 0.66f}, shadow{0.06f, 0.09f, 0.05f}, barkColour{0.22f, 0.19f, 0.15f};
+  const Color greens[4] = {{0.19f, 0.30f, 0.11f}, {0.25f, 0.35f, 0.13f}, {0.30f, 0.38f, 0.16f}, {0.12f, 0.21f, 0.10f}};
+  struct Lobe {
+    float x, y, r;
+  };
+  struct Crown {
+    float x, y, rx, ry;   // the crown's main ellipse
+    std::vector<Lobe> lobes;
+    Color colour;
+    float haze;
+  };
+  struct Trunk {
+    float x, top, width;
+  };
+  const float panelWidth = float(W) / 3;
+  for (int panel = 0; panel < 3; ++panel) {
+    content::Random r(kTextureSeed + 70u + uint32_t(panel));
+    std::vector<Crown> crowns;
+    std::vector<Trunk> trunks;
+    for (int row = 0; row < 2; ++row) {
+      const int count = row == 0 ? 6 : 5;
+      for (int k = 0; k < count; ++k) {
+        Crown c;
+        const bool columnar = row == 0 && r.unit() < 0.3f;
+        c.rx = columnar ? r.range(40, 52) : row == 0 ? r.range(58, 84) : r.range(70, 98);
+        c.ry = columnar ? r.range(140, 165) : row == 0 ? r.range(110, 145) : r.range(105, 140);
+        const float crownTop = row == 0 ? r.range(440, 520) : r.range(320, 420);
+        const float reach = half - sideMargin - c.rx * 1.1f;
+        c.x = std::clamp(-half + (2 * half) * (float(k) + 0.5f + r.range(-0.25f, 0.25f)) / float(count), -reach, reach);
+        c.y = crownTop - c.ry;
+        const int type = columnar ? 3 : int(r.unit() * 3);
+        c.colour = jitter(greens[type], r, 0.1f) * (row == 0 ? 0.85f : 1.0f);
+        c.haze = row == 0 ? 0.2f : 0.1f;
+        // Clumps round the ellipse's rim (more of them over its top) and a few inside it.
+        const int lobes = 9 + int(r.unit() * 4);
+        for (int l = 0; l < lobes; ++l) {
+          const float a = l < 7 ? kPi * (0.02f + 0.96f * (float(l) + r.range(0.2f, 0.8f)) / 7) : r.range(kPi * 1.1f, kPi * 1.9f);
+          const float lr = std::min(c.rx, c.ry) * r.range(0.32f, 0.5f), in = r.range(0.6f, 0.9f);
+          c.lobes.push_back({c.x + std::cos(a) * (c.rx - lr * in), c.y + std::sin(a) * (c.ry - lr * in), lr});
+        }
+        for (int l = 0; l < 3; ++l) {
+          const float lr = std::min(c.rx, c.ry) * r.range(0.4f, 0.55f);
+          c.lobes.push_back({c.x + r.range(-0.4f, 0.4f) * c.rx, c.y + r.range(-0.3f, 0.5f) * c.ry, lr});
+        }
+        trunks.push_back({c.x + r.range(-6, 6), c.y - c.ry * 0.6f, row == 0 ? 8.0f : 11.0f});
+        crowns.push_back(c);
+      }
     }
-    // Soft edges: fade the last few pixels of each panel so the card's sides vanish.
-    float side = std::min(1.0f, std::min(local, 1 - local) * 12);
-    for (int y = 0; y < H; ++y) {
-      float v = 1 - float(y) / float(H);   // 0 at the bottom
-      float leafy = content::fbm(float(x) * 0.05f, float(y) * 0.05f, 3, 0.5f, kTextureSeed + 9);
-      float top = crowns * side + 0.06f * (leafy - 0.5f);
-      float a = std::clamp((top - v) * float(H) * 0.5f, 0.0f, 1.0f);
-      if (a <= 0) continue;
-      float shade = 0.7f + 0.5f * leafy - 0.25f * (1 - v / std::max(top, 0.01f));
-      Color c = Color{0.20f, 0.28f, 0.22f} * shade;
-      c = content::mix(c, Color{0.50f, 0.57f, 0.60f}, 0.4f);   // distance haze
-      image.set(x, y, c);
-      image.alpha[size_t(y) * W + x] = a;
-    }
+    const float x0 = panelWidth * float(panel);
+    const int columnFrom = int(std::ceil(x0)), columnTo = int(std::ceil(x0 + panelWidth));
+    for (int y = 0; y < H; ++y)
+      for (int x = columnFrom; x < columnTo && x < W; ++x) {
+        const float px = (float(x) + 0.5f - x0) / panelWidth * 2 * half - half;
+        const float py = top - (float(y) + 0.5f) / float(H) * span;
+        const float fringe = 6 * (content::fbm(px * 0.09f, py * 0.09f, 3, 0.5f, kTextureSeed + 71) - 0.5f);
+        const float leafy = content::fbm(px * 0.05f, py * 0.05f, 3, 0.5f, kTextureSeed + 72);
+        const float clumps = content::fbm(px * 0.13f, py * 0.13f, 2, 0.5f, kTextureSeed + 73);
+        // The dark wood behind the trunks, its sides ragged and well inside the crowns' reach.
+        const float sides = half - 45 - 20 * content::fbm(py * 0.02f, float(panel), 2, 0.5f, kTextureSeed + 74);
+        const float inWood = std::min({220 - py, sides - std::fabs(px), py - floorY}) + fringe;
+        if (inWood > -2) {
+          Color c = shadow * (0.8f + 0.5f * leafy);
+          for (const Trunk& t : trunks) {
+            const float d = std::fabs(px - t.x);
+            if (py < t.top && d < t.width + 1)
+              c = content::mix(c, barkColour * (0.75f + 0.35f * leafy), std::clamp(t.width * 0.5f - d + 0.5f, 0.0f, 1.0f));
+          }
+          over(image, x, y, content::mix(c, haze, 0.1f), std::clamp(inWood / 3 + 0.5f, 0.0f, 1.0f));
+        }
+        for (const Crown& c : crowns) {
+          if (std::fabs(px - c.x) > c.rx + 12 || std::fabs(py - c.y) > c.ry + 12) continue;
+          const float ex = (px - c.x) / c.rx, ey = (py - c.y) / c.ry;
+          float inside = (1 - std::sqrt(ex * ex + ey * ey)) * std::min(c.rx, c.ry) * 0.8f;
+          float lit = std::clamp((py - (c.y - c.ry)) / (2 * c.ry), 0.0f, 1.0f);
+          float best = -1e9f;
+          for (const Lobe& l : c.lobes) {
+            const float d = l.r - std::hypot(px - l.x, py - l.y);
+            if (d > best) best = d, lit = 0.5f * lit + 0.5f * std::clamp((py - l.y) / l.r * 0.5f + 0.5f, 0.0f, 1.0f);
+          }
+          inside = std::max(inside, best) + fringe;
+          if (inside <= -2) continue;
+          // Light from above: the crown's top and each clump's top lighter, the undersides dark.
+          float shade = (0.5f + 0.65f * lit) * (0.75f + 0.5f * clumps) * (0.85f + 0.3f * leafy);
+          shade *= 0.8f + 0.2f * content::smoothstep(0, 10, inside);   // the edge of a clump in its own shade
+          over(image, x, y, content::mix(c.colour * shade, haze, c.haze), std::clamp(inside / 3 + 0.5f, 0.0f, 1.0f));
+        }
+        // Undergrowth along the wood's foot, its top bushy.
+        const float brush = 70 + 60 * content::fbm(px * 0.02f, float(panel) * 5, 2, 0.5f, kTextureSeed + 76);
+        const float inBrush = std::min({brush - py, sides + 25 - std::fabs(px), py - floorY}) + 2.5f * fringe;
+        if (inBrush > -2) {
+          const Color green = Color{0.15f, 0.23f, 0.09f} * ((0.6f + 0.5f * clumps) * (0.7f + 0.3f * content::smoothstep(-40, brush, py)));
+          over(image, x, y, content::mix(green, haze, 0.1f), std::clamp(inBrush / 3 + 0.5f, 0.0f, 1.0f));
+        }
+      }
   }
   return image;
 }
@@ -407,7 +489,7 @@ std::vector<ModelTexture> paintModelTextures() {
   t.push_back({"smallfern.tga", finish(fernFrond(128, 256), 128, 256)});
   t.push_back({"reeds.tga", finish(stalks(256, true), 256, 256)});
   t.push_back({"flowers.tga", finish(stalks(256, false), 256, 256)});
-  t.push_back({"bgtrees.tga", finish(treeLines(512, 256), 512, 256)});
+  t.push_back({"bgtrees.tga", finish(woodsEdge(512, 256), 512, 256)});
   t.push_back({"boulder.jpg", stone(128, false)});
   t.push_back({"stonewall.jpg", stone(256, true)});
   t.push_back({"OLDWOOD.JPG", oldWood(256)});

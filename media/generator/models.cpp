@@ -351,24 +351,28 @@ Model rock(int variant) {
   return m;
 }
 
-// Three single-sided cards of distant trees, facing +x, each a mesh of six vertices.
+// Three single-sided cards of distant woods, facing +x, each a mesh of six vertices showing one
+// panel of the picture. The normals lean upwards, so the cards are lit alike whichever way they
+// face, as a wood's crowns are. The meshes run from the farthest card to the front one: they are
+// drawn in that order, so a nearer card's soft edge blends over the card behind it and not over
+// the sky.
 Model backdrop() {
   const ModelShape s = world::modelShape(ModelKind::backdrop);
   Model m;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 2; k >= 0; --k) {
     Mesh mesh;
     mesh.name = "cards" + std::to_string(k + 1);
     float x = world::kBackdropDepth * float(k), shift = world::kBackdropShift * float(k % 2 ? 1 : -1) * float(k);
-    float h = s.height * (1 - 0.08f * float(k)), w = s.footprint;
-    float v0 = 0.0f, u0 = 0.33f * float(k);
-    Vec3 n{1, 0.25f, 0};
+    float h = s.height, w = s.footprint;
+    float u0 = float(k) / 3, u1 = float(k + 1) / 3;
+    Vec3 n{0.45f, 1, 0};
     Vec3 a{x, -s.sink, shift - w}, b{x, -s.sink, shift + w}, c{x, h, shift + w}, d{x, h, shift - w};
     // Facing +x: (b − a) × (c − a) must point along +x, so the corners run a, d, c then a, c, b.
-    int i0 = mesh.add(makeVertex(a, n, u0 + 0.33f, 1));
-    int i1 = mesh.add(makeVertex(d, n, u0 + 0.33f, v0));
-    int i2 = mesh.add(makeVertex(c, n, u0, v0));
-    int i3 = mesh.add(makeVertex(a, n, u0 + 0.33f, 1));
-    int i4 = mesh.add(makeVertex(c, n, u0, v0));
+    int i0 = mesh.add(makeVertex(a, n, u1, 1));
+    int i1 = mesh.add(makeVertex(d, n, u1, 0));
+    int i2 = mesh.add(makeVertex(c, n, u0, 0));
+    int i3 = mesh.add(makeVertex(a, n, u1, 1));
+    int i4 = mesh.add(makeVertex(c, n, u0, 0));
     int i5 = mesh.add(makeVertex(b, n, u0, 1));
     mesh.triangle("bgtrees.tga", i0, i1, i2);
     mesh.triangle("bgtrees.tga", i3, i4, i5);

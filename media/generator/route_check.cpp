@@ -2,8 +2,11 @@
 // routes and creature paths against the plan.
 #include "media/generator/route_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "media/generator/model_catalog.h"
 
 namespace world {
 namespace {
@@ -40,6 +43,36 @@ float headingOf(float dx, float dz) {
 Vec3 viewDirection(float yaw, float pitch) {
   float y = yaw * kDegrees, p = pitch * kDegrees;
   return {std::cos(p) * std::cos(y), std::sin(p), std::cos(p) * std::sin(y)};
+}
+
+CardFace backdropCard(const Placement& p) {
+  const ModelShape s = modelShape(ModelKind::backdrop);
+  // The middle of the woods' height on the picture.
+  return {{p.base.x, p.base.y + s.height * 0.6f * p.scale, p.base.z},
+          {std::cos(p.yaw * kDegrees), 0, std::sin(p.yaw * kDegrees)},
+          s.footprint * p.scale};
+}
+
+std::vector<CardFace> backdropCards(const WorldPlan& plan) {
+  std::vector<CardFace> cards;
+  for (const Placement& p : plan.placements())
+    if (sceneModels()[size_t(p.model)].kind == ModelKind::backdrop) cards.push_back(backdropCard(p));
+  return cards;
+}
+
+std::optional<float> cardViewAngle(Vec3 eye, Vec3 forward, const CardFace& card, float halfView) {
+  const Vec3 side{-card.normal.z, 0, card.normal.x};
+  const float ahead = std::hypot(forward.x, forward.z), inView = std::cos(halfView * kDegrees);
+  std::optional<float> least;
+  for (float along : {-1.0f, 0.0f, 1.0f}) {
+    const Vec3 part = card.centre + side * (card.halfWidth * along);
+    const float dx = part.x - eye.x, dz = part.z - eye.z, distance = std::hypot(dx, dz);
+    if (distance < 1 || ahead < 1e-4f) continue;
+    if ((dx * forward.x + dz * forward.z) / (distance * ahead) < inView) continue;
+    const float angle = std::asin(std::clamp(-(dx * card.normal.x + dz * card.normal.z) / distance, -1.0f, 1.0f)) / kDegrees;
+    least = least ? std::min(*least, angle) : angle;
+  }
+  return least;
 }
 
 Follower::Follower(const Track& track, bool useLookAt, float turnRate)
@@ -163,9 +196,24 @@ std::optional<Vec3> rayLeavesTerrain(const WorldPlan& plan, Vec3 from, Vec3 dir)
 
 }  // namespace
 
+std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards, const Track& track, int segment, Vec3 eye,
+                                             Vec3 forward) {
+  // The view counts a little wider than it is, for the corners of the picture.
+  for (const CardFace& card : cards) {
+    const std::optional<float> angle = cardViewAngle(eye, forward, card, kHalfAcross + 8);
+    if (!angle || *angle >= kLeastCardAngle) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, ": sees the backdrop card at (%.0f, %.0f) %s, %.0f° off its plane", double(card.centre.x),
+                  double(card.centre.z), *angle < 0 ? "from behind" : "nearly edge-on", double(std::fabs(*angle)));
+    return RouteProblem{describe(track, segment, eye) + text};
+  }
+  return std::nullopt;
+}
+
 std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track) {
   if (track.segmentCount() == 0) return RouteProblem{"track '" + track.name + "' has no segment"};
   Follower follower(track, true, 0.125f);
+  const std::vector<CardFace> cards = backdropCards(plan);
   const float across = std::tan(kHalfAcross * kDegrees), up = std::tan(kHalfUp * kDegrees);
   bool lap = false;
   float lastYaw = follower.yaw, lastPitch = follower.pitch;
@@ -193,6 +241,7 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
     Vec3 upward = normalize({right.y * forward.z - right.z * forward.y, right.z * forward.x - right.x * forward.z,
                         right.x * forward.y - right.y * forward.x});
     if (upward.y < 0) upward = upward * -1;
+    if (auto problem = checkCardsInView(cards, track, follower.segment, eye, forward)) return problem;
     for (int sy = -2; sy <= 2; ++sy)
       for (int sx = -2; sx <= 2; ++sx) {
         Vec3 dir = normalize(forward + right * (across * sx * 0.5f) + upward * (up * sy * 0.5f));
@@ -225,6 +274,7 @@ std::optional<RouteProblem> checkStandingEye(const WorldPlan& plan, const Track&
                                              float pitch) {
   if (auto problem = checkEye(plan, track, segment, eye, kGrassHeight, kRimMargin)) return problem;
   Vec3 forward = viewDirection(yaw, pitch);
+  if (auto problem = checkCardsInView(backdropCards(plan), track, segment, eye, forward)) return problem;
   Vec3 right = normalize({forward.z, 0, -forward.x});
   Vec3 upward = normalize({right.y * forward.z - right.z * forward.y, right.z * forward.x - right.x * forward.z,
                            right.x * forward.y - right.y * forward.x});

@@ -42,22 +42,45 @@ float headingOf(float dx, float dz);
 // View direction of a yaw and pitch in degrees.
 Vec3 viewDirection(float yaw, float pitch);
 
+// A backdrop card as an eye sees it: its front card's middle, the way it faces and how far it
+// reaches to either side.
+struct CardFace {
+  Vec3 centre, normal;
+  float halfWidth = 0;
+};
+// A backdrop placement's front card, and every one the plan places.
+CardFace backdropCard(const Placement& placement);
+std::vector<CardFace> backdropCards(const WorldPlan& plan);
+// Cards are flat pictures: seen at less than this many degrees from their plane they show as a
+// sliver, their outline torn by the alpha test.
+inline constexpr float kLeastCardAngle = 30;
+// The angle in degrees at which an eye at `eye` looking along `forward` sees the card (between its
+// line of sight to the card's middle or ends and the card's plane; negative from behind), or
+// nothing when no part of the card lies within `halfView` degrees of the view across. The least
+// angle over the parts in view.
+std::optional<float> cardViewAngle(Vec3 eye, Vec3 forward, const CardFace& card, float halfView);
+
 struct RouteProblem {
   std::string message;   // names the track, the segment and the point
 };
 
+// The first of `cards` that an eye at `eye` looking along `forward` sees within kLeastCardAngle
+// of its plane or from behind, as a problem naming the track, the segment and the card.
+std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards, const Track& track, int segment, Vec3 eye,
+                                             Vec3 forward);
+
 // Camera route: over one lap at 60 frames a second, the eye stays at least a grass tuft above the
-// ground and the water, inside the terrain, out of the keep-out boxes, and no ray of the view
+// ground and the water, inside the terrain, out of the keep-out boxes, no ray of the view
 // (54° × 44°) that points more than 2° below the horizon leaves the terrain without meeting the
-// ground. The view keeps within 25° of level and turns smoothly: at most 30° a second across and
+// ground, and no backdrop card in view is seen within kLeastCardAngle of its plane. The view keeps within 25° of level and turns smoothly: at most 30° a second across and
 // 15° a second up or down.
 std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track);
 // Creature path: every point of the curve clears the ground and the water by `clearance`,
 // inside the terrain and out of the keep-out boxes.
 std::optional<RouteProblem> checkCreaturePath(const WorldPlan& plan, const Track& track, float clearance);
 // An eye standing still (a watching camera) held to the camera route's rules: a grass tuft above
-// the ground, inside the terrain, out of the keep-out boxes, and no view ray below the haze band
-// that leaves the terrain. `segment` only names the place in the message.
+// the ground, inside the terrain, out of the keep-out boxes, no view ray below the haze band
+// that leaves the terrain, and no backdrop card seen nearly edge-on. `segment` only names the place in the message.
 std::optional<RouteProblem> checkStandingEye(const WorldPlan& plan, const Track& track, int segment, Vec3 eye, float yaw,
                                              float pitch);
 

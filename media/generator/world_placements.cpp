@@ -13,6 +13,7 @@
 #include "media/generator/creature_watch.h"
 #include "media/generator/model_catalog.h"
 #include "media/generator/noise.h"
+#include "media/generator/route_check.h"
 #include "media/generator/tracks.h"
 #include "media/generator/world_plan.h"
 
@@ -22,10 +23,10 @@ namespace {
 constexpr float kDegrees = 0.017453292f;
 constexpr uint32_t kPlacementSeed = content::kContentSeed ^ 0x91ACEu;
 constexpr float kRouteMargin = 40;   // least distance of any eye or creature from a placed box
-// The cards of woods beyond the gaps where the river leaves the terrain, wider than the gaps.
-constexpr float kGapCardScale = 1.25f;
 // How far in front of a camera's eye no crown may stand across its look.
 constexpr float kScreenDistance = 400;
+// No eye comes nearer than this to a card of woods on the rim.
+constexpr float kNearestCard = 700;
 // The rim is low along the edge where it stands under this height.
 constexpr float kLowRim = 150;
 
@@ -55,6 +56,9 @@ class RouteSamples {
             look = length(look) > 1e-3f ? normalize(look) : Vec3{};
           }
           cells_[cellOf(p.x, p.z)].push_back({p, look});
+          if (!t.notCamera) eyes_.push_back({p, look});
+          // A watching camera stands at the station a watched path's keys look at.
+          if (t.notCamera && k[size_t(3 * s)].lookAt) eyes_.push_back({*k[size_t(3 * s)].lookAt, normalize(p - *k[size_t(3 * s)].lookAt)});
         }
       }
     // A watched creature's lines of sight stay as clear as the paths.
@@ -89,11 +93,25 @@ class RouteSamples {
         }
     return false;
   }
+  // True when an eye on a route or at a station comes within `nearest` of the card, or sees it
+  // within kLeastCardAngle of its plane or from behind: either way it would show as the flat
+  // picture it is. The view counts widely, as the camera turns late towards its look.
+  bool showsFlat(const CardFace& card, float nearest) const {
+    for (const Sample& e : eyes_) {
+      if (length(e.look) == 0) continue;
+      if (std::hypot(e.point.x - card.centre.x, e.point.z - card.centre.z) < nearest) return true;
+      const std::optional<float> angle = cardViewAngle(e.point, e.look, card, kWideView);
+      if (angle && *angle < kLeastCardAngle + 5) return true;
+    }
+    return false;
+  }
 
  private:
+  static constexpr float kWideView = 55;
   struct Sample {
     Vec3 point, look;
   };
+  std::vector<Sample> eyes_;
   static constexpr int kCells = 24;
   static int column(float v) { return std::clamp(int((v + kHalfExtent + 250) / 125), 0, kCells - 1); }
   static size_t cellOf(float x, float z) { return size_t(column(z)) * kCells + size_t(column(x)); }
@@ -290,20 +308,24 @@ void WorldPlan::planPlacements() {
     }
   std::sort(grid.begin(), grid.end(), [](const Candidate& l, const Candidate& r) { return l.order < r.order; });
 
-  // Background cards along the rim, on the hills behind everything the routes see.
+  // Background cards along the rim, on the hills behind everything the routes see, each facing
+  // the valley's middle; none where an eye would come near it or see it nearly edge-on.
   int cards = 0;
   for (int k = 0; k < 48 && cards < 14; ++k) {
     float a = 6.2831853f * (k * 7 % 48) / 48.0f;
     float x = std::clamp(1700 * std::cos(a), -1150.0f, 1150.0f), z = std::clamp(1700 * std::sin(a), -1150.0f, 1150.0f);
     int model = modelIndex(ModelKind::backdrop, cards % 2);
-    if (!dryAndOffPaths(ModelKind::backdrop, x, z, 0, 1, 0)) continue;
     const ModelShape s = modelShape(ModelKind::backdrop);
-    float yaw = 20.0f * float(k % 3), high = 0, low = lowestUnder(ModelKind::backdrop, x, z, yaw, 1, &high);
+    float yaw = headingOf(-x, -z) + 10.0f * float(k % 3 - 1), high = 0;
+    if (!dryAndOffPaths(ModelKind::backdrop, x, z, yaw, 1, 0)) continue;
+    float low = lowestUnder(ModelKind::backdrop, x, z, yaw, 1, &high);
     if (high - low > s.sink) continue;
     if (!spaced(x, z, s.footprint, 0.9f)) continue;
     Site box{"", {x, low + s.height * 0.5f, z}, {s.footprint, s.height * 0.5f, s.footprint}, 0};
     if (routes.enters(box, kRouteMargin)) continue;
-    addPlacement({model, {x, low, z}, yaw, 1});
+    const Placement card{model, {x, low, z}, yaw, 1};
+    if (routes.showsFlat(backdropCard(card), kNearestCard)) continue;
+    addPlacement(card);
     taken.push_back({x, z, s.footprint});
     ++cards;
   }
@@ -323,15 +345,16 @@ void WorldPlan::planPlacements() {
       for (int row = 0; row < kGridPoints; ++row)
         if (gridPoint(col, row).y < kLowRim) lowFrom = std::min(lowFrom, gridPoint(col, row).z), lowTo = std::max(lowTo, gridPoint(col, row).z);
       if (lowFrom > lowTo) continue;
-      const float half = s.footprint * kGapCardScale, from = lowFrom - 60, to = lowTo + 60;
+      const float half = s.footprint, from = lowFrom - 60, to = lowTo + 60;
       const int count = std::max(1, int(std::ceil((to - from) / (2 * half * 0.9f))));
-      const float x = (east ? 1 : -1) * (std::fabs(end.x) + end.width * 0.5f - kBackdropDepth * 2 * kGapCardScale + 60);
-      const float yaw = east ? 0 : 180;
+      // Facing back into the valley, the cards behind the front one further out; well beyond the
+      // course's end, so they read as woods in the distance.
+      const float x = (east ? 1 : -1) * (std::fabs(end.x) + end.width * 0.5f + 250);
+      const float yaw = east ? 180 : 0;
       for (int k = 0; k < count; ++k) {
         const float z = count == 1 ? (from + to) / 2 : from + half * 0.9f + (to - from - 2 * half * 0.9f) * float(k) / float(count - 1);
         const float turn = yaw + 8.0f * float(k % 2 ? 1 : -1);   // not quite in line, as woods stand
-        addPlacement({modelIndex(ModelKind::backdrop, cards % 2), {x, lowestUnder(ModelKind::backdrop, x, z, turn, kGapCardScale, nullptr), z},
-                      turn, kGapCardScale});
+        addPlacement({modelIndex(ModelKind::backdrop, cards % 2), {x, lowestUnder(ModelKind::backdrop, x, z, turn, 1, nullptr), z}, turn, 1});
         taken.push_back({x, z, half});
         ++cards;
       }
