@@ -308,10 +308,47 @@ void WorldPlan::planPlacements() {
     }
   std::sort(grid.begin(), grid.end(), [](const Candidate& l, const Candidate& r) { return l.order < r.order; });
 
-  // Background cards along the rim, on the hills behind everything the routes see, each facing
-  // the valley's middle; none where an eye would come near it or see it nearly edge-on.
+  // Where the main river runs out through the rim at either end, the hills part down to the water
+  // and the terrain ends: cards of woods stand side by side beyond each gap, along the whole
+  // stretch of the edge where the rim stays low, so the horizon seen through the gap is trees and
+  // never the end of the ground. They stand past the course's end (off the water) and reach well
+  // below the gap's floor. They are placed first, as the farthest.
   int cards = 0;
-  for (int k = 0; k < 48 && cards < 14; ++k) {
+  {
+    const RiverCourse& river = rivers_[0];
+    const ModelShape s = modelShape(ModelKind::backdrop);
+    for (const CoursePoint& end : {river.points.front(), river.points.back()}) {
+      const bool east = end.x > 0;
+      const int col = east ? kGridPoints - 1 : 0;
+      float lowFrom = 1e9f, lowTo = -1e9f;
+      for (int row = 0; row < kGridPoints; ++row)
+        if (gridPoint(col, row).y < kLowRim) lowFrom = std::min(lowFrom, gridPoint(col, row).z), lowTo = std::max(lowTo, gridPoint(col, row).z);
+      if (lowFrom > lowTo) continue;
+      const float half = s.footprint, from = lowFrom - 60, to = lowTo + 60;
+      const int count = std::max(1, int(std::ceil((to - from) / (2 * half * 0.9f))));
+      // Facing back into the valley, well beyond the course's end, so they read as woods in the
+      // distance. Neighbours stand in two staggered rows, the back row wholly behind the front
+      // one's cards, and the back row is placed (and so drawn) first: seen from anywhere in the
+      // valley each card's soft edge then blends over the woods behind it, never over the sky.
+      const float front = std::fabs(end.x) + end.width * 0.5f + 250;
+      const float back = front - 3 * kBackdropDepth;
+      const float yaw = east ? 180 : 0;
+      for (int row = 1; row >= 0; --row)
+        for (int k = row; k < count; k += 2) {
+          const float x = (east ? 1 : -1) * (row ? back : front);
+          const float z = count == 1 ? (from + to) / 2 : from + half * 0.9f + (to - from - 2 * half * 0.9f) * float(k) / float(count - 1);
+          const float turn = yaw + 8.0f * float(k % 2 ? 1 : -1);   // not quite in line, as woods stand
+          addPlacement({modelIndex(ModelKind::backdrop, cards % 2), {x, lowestUnder(ModelKind::backdrop, x, z, turn, 1, nullptr), z}, turn, 1});
+          taken.push_back({x, z, half});
+          ++cards;
+        }
+    }
+  }
+
+  // Background cards along the rim, on the hills behind everything the routes see, each facing
+  // the valley's middle; none where an eye would come near it or see it nearly edge-on. Nearer
+  // than the cards beyond the gaps, they are placed (and so drawn) after them.
+  for (int k = 0, rimCards = 0; k < 48 && rimCards < 14; ++k) {
     float a = 6.2831853f * (k * 7 % 48) / 48.0f;
     float x = std::clamp(1700 * std::cos(a), -1150.0f, 1150.0f), z = std::clamp(1700 * std::sin(a), -1150.0f, 1150.0f);
     int model = modelIndex(ModelKind::backdrop, cards % 2);
@@ -328,37 +365,7 @@ void WorldPlan::planPlacements() {
     addPlacement(card);
     taken.push_back({x, z, s.footprint});
     ++cards;
-  }
-
-  // Where the main river runs out through the rim at either end, the hills part down to the water
-  // and the terrain ends: cards of woods stand side by side beyond each gap, along the whole
-  // stretch of the edge where the rim stays low, so the horizon seen through the gap is trees and
-  // never the end of the ground. They stand past the course's end (off the water) and reach well
-  // below the gap's floor.
-  {
-    const RiverCourse& river = rivers_[0];
-    const ModelShape s = modelShape(ModelKind::backdrop);
-    for (const CoursePoint& end : {river.points.front(), river.points.back()}) {
-      const bool east = end.x > 0;
-      const int col = east ? kGridPoints - 1 : 0;
-      float lowFrom = 1e9f, lowTo = -1e9f;
-      for (int row = 0; row < kGridPoints; ++row)
-        if (gridPoint(col, row).y < kLowRim) lowFrom = std::min(lowFrom, gridPoint(col, row).z), lowTo = std::max(lowTo, gridPoint(col, row).z);
-      if (lowFrom > lowTo) continue;
-      const float half = s.footprint, from = lowFrom - 60, to = lowTo + 60;
-      const int count = std::max(1, int(std::ceil((to - from) / (2 * half * 0.9f))));
-      // Facing back into the valley, the cards behind the front one further out; well beyond the
-      // course's end, so they read as woods in the distance.
-      const float x = (east ? 1 : -1) * (std::fabs(end.x) + end.width * 0.5f + 250);
-      const float yaw = east ? 180 : 0;
-      for (int k = 0; k < count; ++k) {
-        const float z = count == 1 ? (from + to) / 2 : from + half * 0.9f + (to - from - 2 * half * 0.9f) * float(k) / float(count - 1);
-        const float turn = yaw + 8.0f * float(k % 2 ? 1 : -1);   // not quite in line, as woods stand
-        addPlacement({modelIndex(ModelKind::backdrop, cards % 2), {x, lowestUnder(ModelKind::backdrop, x, z, turn, 1, nullptr), z}, turn, 1});
-        taken.push_back({x, z, half});
-        ++cards;
-      }
-    }
+    ++rimCards;
   }
 
   int trees = 0, oakCopy = 0;
