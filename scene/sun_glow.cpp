@@ -11,12 +11,33 @@
 #include <algorithm>
 
 #include "assets/vertex_formats.h"
+#include "camera/math_helpers.h"
 #include "scene/landscape_scene.h"
 #include "scene/render_target_switch.h"
 #include "scene/surface_ref.h"
 #include "scene/viewport_quad.h"
 
 namespace {
+
+// Planes around the part of the view that lands on `lit` of the mask (the mask covers the whole
+// view): the side planes of the view × projection frustum moved in to the rectangle's edges.
+void litFrustum(IDirect3DDevice8* device, const GlowBounds& lit, FrustumPlane out[frustumPlaneCount]) {
+  D3DXMATRIX view = identityMatrix(), projection = identityMatrix();
+  device->GetTransform(D3DTS_VIEW, &view);
+  device->GetTransform(D3DTS_PROJECTION, &projection);
+  const D3DXMATRIX m = matrixMultiply(view, projection);
+  frustumFromMatrix(m, out);
+  auto column = [&m](int c) { return FrustumPlane{m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]}; };
+  // a · x − b · w ≥ 0 for clip coordinates x and w: x / w on the inner side of b.
+  auto side = [](const FrustumPlane& x, const FrustumPlane& w, float a, float b) {
+    return FrustumPlane{a * x.a - b * w.a, a * x.b - b * w.b, a * x.c - b * w.c, a * x.d - b * w.d};
+  };
+  const FrustumPlane cx = column(0), cy = column(1), cw = column(3);
+  out[frustumLeft] = side(cx, cw, 1.0f, 2.0f * lit.left - 1.0f);
+  out[frustumRight] = side(cx, cw, -1.0f, 1.0f - 2.0f * lit.right);
+  out[frustumTop] = side(cy, cw, -1.0f, 2.0f * lit.top - 1.0f);
+  out[frustumBottom] = side(cy, cw, 1.0f, 1.0f - 2.0f * lit.bottom);
+}
 
 // The level in each of the four bytes: alpha, red, green, blue.
 D3DCOLOR grey(DWORD level) { return (level << 24) | (level << 16) | (level << 8) | level; }
@@ -69,7 +90,14 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  sceneMap.draw(device, host_.textures(), host_.buffers());
+  // Only models in front of the corona can change the mask: the rest would draw black on black.
+  if (!glowBounds.empty()) {
+    FrustumPlane frame[frustumPlaneCount];
+    std::copy_n(frustumPlanes, frustumPlaneCount, frame);
+    litFrustum(device, glowBounds, frustumPlanes);
+    sceneMap.draw(device, host_.textures(), host_.buffers());
+    std::copy_n(frame, frustumPlaneCount, frustumPlanes);
+  }
 
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
