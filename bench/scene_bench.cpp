@@ -2,9 +2,10 @@
 // loadScene with the embedded scene archive, frames per second of the whole frame (update,
 // draw, present) at a fixed 16 ms step, and the main thread's time per frame in frameMove and
 // in issuing drawScene's calls, apart from clearing and presenting; then the cost of the sun glow
-// and of the crossfade over the frame.
+// (at two views of the sun) and of the crossfade over the frame.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "bench/bench_device.h"
+#include "camera/math_helpers.h"
 #include "scene/landscape_scene.h"
 
 namespace {
@@ -39,6 +41,19 @@ struct BenchHost : SceneHost {
 // The process's processor time in milliseconds: every thread's, the rasteriser's too, so a figure
 // that a busy machine does not change much.
 double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+
+// Points the view from the camera's place towards the sun, turned `degreesAside` to its right,
+// and rebuilds the frustum planes for it.
+void turnTowardsSun(const LandscapeScene& scene, IDirect3DDevice8* device, float degreesAside) {
+  const float toRadians = 0.017453292f;
+  const float a = (scene.sun.azimuth + degreesAside) * toRadians, e = scene.sun.elevation * toRadians;
+  const D3DXVECTOR3 eye = scene.director.cameraEye;
+  const D3DXVECTOR3 target{eye.x + std::cos(e) * std::cos(a), eye.y + std::sin(e), eye.z + std::cos(e) * std::sin(a)};
+  D3DXMATRIX view;
+  lookAtMatrix(eye, target, D3DXVECTOR3{0.0f, 1.0f, 0.0f}, view);
+  device->SetTransform(D3DTS_VIEW, &view);
+  extractFrustum(device);
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -110,22 +125,29 @@ int main(int argc, char** argv) {
   std::printf("  frameMove + issue       %8.3f ms   (target <= 2 ms)\n", median(moveMs) + median(issueMs));
 
   // The effects, each variant in blocks that take turns, so a machine whose load changes during
-  // the run weighs on every variant alike. Over the scene: without effects, with the sun glow
-  // (the sun's flag forced on), with a half-done crossfade. Over an empty frame, where the
-  // effect's own cost is not hidden by the scene's: the glow's seven copies alone.
+  // the run weighs on every variant alike. Over the scene: without effects and with a half-done
+  // crossfade at the director's view; the sun glow at two views turned from the camera's place
+  // towards the sun, with the scene alone at the same view beside each: straight at it (the
+  // corona fills the mask: the glow's dearest case) and 25 degrees aside (the smallest corona).
+  // Over an empty frame, where the effect's own cost is not hidden by the scene's: the glow's
+  // seven copies of a whole mask.
   enum class Effect { none, glow, fade, copies };
   struct Variant {
     const char* name;
     bool withScene;
     Effect effect;
+    float sunOff;   // degrees the view is turned from the sun; negative: the director's view
     double seconds = 0.0, cpu = 0.0;
     int frames = 0;
   };
-  Variant variants[] = {{"scene", true, Effect::none},
-                        {"scene + sun glow", true, Effect::glow},
-                        {"scene + crossfade", true, Effect::fade},
-                        {"empty frame", false, Effect::none},
-                        {"empty + glow copies", false, Effect::copies}};
+  Variant variants[] = {{"scene", true, Effect::none, -1.0f},
+                        {"scene + crossfade", true, Effect::fade, -1.0f},
+                        {"scene facing the sun", true, Effect::none, 0.0f},
+                        {"  + sun glow", true, Effect::glow, 0.0f},
+                        {"scene, sun 25 deg aside", true, Effect::none, 25.0f},
+                        {"  + sun glow", true, Effect::glow, 25.0f},
+                        {"empty frame", false, Effect::none, -1.0f},
+                        {"empty + glow copies", false, Effect::copies, -1.0f}};
   scene->sun.visible = 1;
   scene->drawGlowMask(device);   // a mask for the variants that draw only the copies
   constexpr int blockFrames = 40;
@@ -135,6 +157,7 @@ int main(int argc, char** argv) {
       const double cpuStart = cpuMs();
       for (int frame = 0; frame < blockFrames; ++frame) {
         scene->frameMove(device, 16.0f);
+        if (v.sunOff >= 0.0f) turnTowardsSun(*scene, device, v.sunOff);
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
         if (v.withScene) scene->drawScene(device);
@@ -152,7 +175,10 @@ int main(int argc, char** argv) {
             device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
             scene->shotFade.drawFade(device, host->pool);
             break;
-          case Effect::copies: scene->drawGlow(device, viewport); break;
+          case Effect::copies:
+            scene->glowBounds = GlowBounds{};
+            scene->drawGlow(device, viewport);
+            break;
         }
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);

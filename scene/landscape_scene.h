@@ -116,6 +116,7 @@ class LandscapeScene final : public DirectorScene {
   IDirect3DVertexBuffer8* screenQuad = nullptr;   // four ScreenVertex, for full-viewport passes
   TextureSlot glowTarget;                         // 256 × 256 render target of the sun glow
   TextureSlot glowDepth;                          // its depth-stencil surface
+  GlowBounds glowBounds;                          // where the last mask may hold light
   TextureSlot grassTexture;                       // "grass5.tga"
   ShaderClock shaderClock;
   float smokeTimer = 0.0f;                        // time units since the last smoke particle

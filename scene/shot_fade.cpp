@@ -116,21 +116,15 @@ void ShotFade::drawFade(IDirect3DDevice8* device, BufferPool& buffers) {
   // The opacity comes from the vertices alone, whatever alpha the snapshot's format holds.
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-
-  // The new shot darkened to (1 − a) of itself …
-  if (fillViewportQuad(viewport, strip, 0.0f, 0.0f, 1.0f, 1.0f, withAlpha(alpha, 255, 255, 255), 0, 0, 1, 1)) {
-    device->SetTexture(0, nullptr);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  }
-  // … and the snapshot added with weight a, stretched over the whole viewport.
+  // The new shot weighted by (1 − a) and the tinted snapshot by a, in one pass over the whole
+  // viewport: the frame is read and written once.
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   if (fillViewportQuad(viewport, strip, 0.0f, 0.0f, 1.0f, 1.0f, withAlpha(alpha, red, green, blue), 0, 0, 1, 1)) {
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetTexture(0, texture_);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   }
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetTexture(0, nullptr);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);

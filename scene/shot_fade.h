@@ -45,9 +45,10 @@ class ShotFade {
   // not enabled.
   void advanceFade(float dt);
 
-  // Lays the snapshot over the whole current viewport with opacity alpha / 255: the frame is
-  // first darkened to (1 − a) of itself, then the snapshot, tinted by red, green and blue, is
-  // added with weight a. Expects blending on; leaves the depth test on. Nothing when not enabled.
+  // Lays the snapshot over the whole current viewport with opacity a = alpha / 255: the frame
+  // becomes (1 − a) of itself plus a times the snapshot tinted by red, green and blue. Expects
+  // blending on; leaves the depth test on and the blend factors source alpha and one. Nothing
+  // when not enabled.
   void drawFade(IDirect3DDevice8* device, BufferPool& buffers);
 
   // Level 0 of the snapshot texture as a new reference (release it), or null.

@@ -1,14 +1,17 @@
 // sun_glow.cpp — the glow mask drawn into its render target and its seven stretched copies added
 // to the frame.
 //
-// The copies are full-viewport passes, the costliest drawing of the effects on a software
-// rasteriser. Adding them up first in a 256 × 256 target and adding that once is about four
-// times cheaper, but it samples the sum instead of each copy: at the hard edges of the models in
-// front of the sun the picture then differs by up to 50 levels (25 over a 3 × 3 area). The
-// copies are therefore drawn straight, as the picture asks.
+// The copies are the costliest drawing of the effects on a software rasteriser: seven passes of
+// up to the whole viewport. Each is cut to where the corona's rectangle lands, which leaves the
+// picture as it is (the mask is black elsewhere). Adding the copies up first in a small target
+// and adding that once would be cheaper still, but it samples the sum instead of each copy: at
+// the hard edges of the models in front of the sun the picture then differs by up to 50 levels.
 #include "scene/sun_glow.h"
 
+#include <algorithm>
+
 #include "assets/vertex_formats.h"
+#include "camera/math_helpers.h"
 #include "scene/landscape_scene.h"
 #include "scene/render_target_switch.h"
 #include "scene/surface_ref.h"
@@ -16,10 +19,41 @@
 
 namespace {
 
+// Planes around the part of the view that lands on `lit` of the mask (the mask covers the whole
+// view): the side planes of the view × projection frustum moved in to the rectangle's edges.
+void litFrustum(IDirect3DDevice8* device, const GlowBounds& lit, FrustumPlane out[frustumPlaneCount]) {
+  D3DXMATRIX view = identityMatrix(), projection = identityMatrix();
+  device->GetTransform(D3DTS_VIEW, &view);
+  device->GetTransform(D3DTS_PROJECTION, &projection);
+  const D3DXMATRIX m = matrixMultiply(view, projection);
+  frustumFromMatrix(m, out);
+  auto column = [&m](int c) { return FrustumPlane{m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]}; };
+  // a · x − b · w ≥ 0 for clip coordinates x and w: x / w on the inner side of b.
+  auto side = [](const FrustumPlane& x, const FrustumPlane& w, float a, float b) {
+    return FrustumPlane{a * x.a - b * w.a, a * x.b - b * w.b, a * x.c - b * w.c, a * x.d - b * w.d};
+  };
+  const FrustumPlane cx = column(0), cy = column(1), cw = column(3);
+  out[frustumLeft] = side(cx, cw, 1.0f, 2.0f * lit.left - 1.0f);
+  out[frustumRight] = side(cx, cw, -1.0f, 1.0f - 2.0f * lit.right);
+  out[frustumTop] = side(cy, cw, -1.0f, 2.0f * lit.top - 1.0f);
+  out[frustumBottom] = side(cy, cw, 1.0f, 1.0f - 2.0f * lit.bottom);
+}
+
 // The level in each of the four bytes: alpha, red, green, blue.
 D3DCOLOR grey(DWORD level) { return (level << 24) | (level << 16) | (level << 8) | level; }
 
 }  // namespace
+
+GlowBounds coronaBounds(float x, float y, float size, UINT maskWidth, UINT maskHeight) {
+  if (maskWidth == 0 || maskHeight == 0 || !(size > 0.0f)) return GlowBounds{0, 0, 0, 0};
+  const float aspect = float(maskHeight) / float(maskWidth);
+  const float marginX = 2.0f / float(maskWidth), marginY = 2.0f / float(maskHeight);
+  const float halfWidth = size * 0.5f * aspect, halfHeight = size * 0.5f;
+  GlowBounds b{std::max(0.0f, x - halfWidth - marginX), std::max(0.0f, y - halfHeight - marginY),
+               std::min(1.0f, x + halfWidth + marginX), std::min(1.0f, y + halfHeight + marginY)};
+  if (b.empty()) b = GlowBounds{0, 0, 0, 0};   // also NaN
+  return b;
+}
 
 void LandscapeScene::drawSunGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
   if (drawGlowMask(device)) drawGlow(device, viewport);
@@ -47,6 +81,8 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   sun.draw(device, host_.textures(), 1.0f);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  glowBounds = sun.visible ? coronaBounds(sun.screenX, sun.screenY, sun.size, targetWidth, targetHeight)
+                           : GlowBounds{0, 0, 0, 0};
 
   // Every placed model and creature in black over it, whatever its distance; the texture's
   // alpha still cuts out leaves through the alpha test.
@@ -54,7 +90,14 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  sceneMap.draw(device, host_.textures(), host_.buffers());
+  // Only models in front of the corona can change the mask: the rest would draw black on black.
+  if (!glowBounds.empty()) {
+    FrustumPlane frame[frustumPlaneCount];
+    std::copy_n(frustumPlanes, frustumPlaneCount, frame);
+    litFrustum(device, glowBounds, frustumPlanes);
+    sceneMap.draw(device, host_.textures(), host_.buffers());
+    std::copy_n(frame, frustumPlaneCount, frustumPlanes);
+  }
 
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -67,7 +110,8 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
 }
 
 // Copy i covers the viewport grown by 0.05 · i of its size on every side, at level
-// glowPassLevel(i); each is added after being multiplied by its own colour.
+// glowPassLevel(i); each is added after being multiplied by its own colour. Of each copy only
+// the part that shows glowBounds of the mask is drawn.
 void LandscapeScene::drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
   device->SetVertexShader(screenVertexFormat);
   device->SetStreamSource(0, screenQuad, screenVertexStride);
@@ -78,10 +122,11 @@ void LandscapeScene::drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& view
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  for (int32_t i = 0; i < glowPassCount; ++i) {
-    const float s = glowPassSpread(i);
-    if (fillViewportQuad(viewport, screenQuad, -s, -s, 1.0f + 2.0f * s, 1.0f + 2.0f * s, grey(glowPassLevel(i)), 0, 0,
-                         1, 1))
+  const GlowBounds& b = glowBounds;
+  for (int32_t i = 0; i < glowPassCount && !b.empty(); ++i) {
+    const float s = glowPassSpread(i), scale = 1.0f + 2.0f * s;
+    if (fillViewportQuad(viewport, screenQuad, b.left * scale - s, b.top * scale - s, (b.right - b.left) * scale,
+                         (b.bottom - b.top) * scale, grey(glowPassLevel(i)), b.left, b.top, b.right, b.bottom))
       device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   }
   // Unbound, so the next mask is never drawn into a texture still set for reading.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/math_helpers.h"
 #include "scene/landscape_scene.h"
 #include "scene/render_target_switch.h"
 #include "scene/surface_ref.h"
@@ -86,6 +87,12 @@ class SceneEffectsDeviceTest : public ::testing::Test {
 
   // Draws `texels` (size × size) 1:1 into the render target `slot`, replacing what it held.
   void fillTarget(const TextureSlot& slot, UINT size, const Picture& texels) {
+    const SurfaceRef target(host->table.surface(slot, 0));
+    ASSERT_TRUE(target);
+    fillSurface(target.get(), size, texels);
+  }
+
+  void fillSurface(IDirect3DSurface8* target, UINT size, const Picture& texels) {
     IDirect3DTexture8* picture = nullptr;
     ASSERT_EQ(device->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture), D3D_OK);
     D3DLOCKED_RECT locked;
@@ -93,11 +100,9 @@ class SceneEffectsDeviceTest : public ::testing::Test {
     for (UINT y = 0; y < size; ++y)
       std::copy_n(&texels[y * size], size, reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch));
     picture->UnlockRect(0);
-    const SurfaceRef target(host->table.surface(slot, 0));
-    ASSERT_TRUE(target);
     {
       RenderTargetSwitch into(device);
-      ASSERT_TRUE(into.switchTo(target.get(), nullptr));
+      ASSERT_TRUE(into.switchTo(target, nullptr));
       device->BeginScene();
       device->SetRenderState(D3DRS_ZENABLE, FALSE);
       device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -185,6 +190,46 @@ Picture sunMask() {
   return mask;
 }
 
+// How far two frames are apart, channel by channel.
+struct Difference {
+  int maxChannel = 0;       // the largest difference of one channel, levels
+  double meanChannel = 0;   // the mean over every channel of every pixel, levels
+  size_t pixels = 0;        // pixels that differ at all
+};
+
+// Frames of frameWidth × frameHeight; `border` outermost rows and columns are left out.
+Difference compare(const Picture& a, const Picture& b, UINT border = 0) {
+  Difference d;
+  double sum = 0;
+  size_t counted = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const UINT x = UINT(i % frameWidth), y = UINT(i / frameWidth);
+    if (x < border || y < border || x >= frameWidth - border || y >= frameHeight - border) continue;
+    ++counted;
+    int worst = 0;
+    for (int shift : {16, 8, 0}) {
+      const int delta = std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+      worst = std::max(worst, delta);
+      sum += delta;
+    }
+    d.maxChannel = std::max(d.maxChannel, worst);
+    if (worst) ++d.pixels;
+  }
+  d.meanChannel = counted ? sum / (3.0 * double(counted)) : 0.0;
+  return d;
+}
+
+// A picture with something everywhere: colour ramps across and down with a fine checker.
+Picture ramps(UINT size) {
+  Picture p(size_t(size) * size);
+  for (UINT y = 0; y < size; ++y)
+    for (UINT x = 0; x < size; ++x) {
+      const uint32_t r = x * 255 / size, g = y * 255 / size, b = ((x / 4 + y / 4) % 2) ? 230 : 20;
+      p[size_t(y) * size + x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  return p;
+}
+
 d3d8test::Rgb at(const Picture& p, UINT x, UINT y) { return d3d8test::rgbOf(p[size_t(y) * frameWidth + x]); }
 int brightness(d3d8test::Rgb c) { return c.r + c.g + c.b; }
 
@@ -220,6 +265,69 @@ TEST_F(SceneEffectsDeviceTest, TheGlowBrightensTheFrameAroundTheSunWithShafts) {
       const d3d8test::Rgb b = at(backdrop, x, y), g = at(glow, x, y);
       ASSERT_TRUE(g.r >= b.r && g.g >= b.g && g.b >= b.b) << x << ", " << y;
     }
+}
+
+// Each copy drawn only where the corona's rectangle lands gives the frame that the whole copies
+// give, on a drawn mask with soft and hard edges and on masks the sun makes (an untextured corona
+// here: a square with hard edges right at its rectangle). Measured per channel against the whole
+// copies: at most three levels apart and 0.1 level on average (the copies' texture coordinates
+// are interpolated from other corners: llvmpipe gives the very same pixels, softpipe differs by a
+// level or two here and there). The two outermost rows and columns are left out: there the
+// whole first copy filters the mask's edge texels together with the opposite edge's (the
+// texture wraps), a seam of light when the corona touches the mask's far edge that the cut copies
+// do not draw.
+TEST_F(SceneEffectsDeviceTest, CopiesCutToTheCoronaGiveTheFrameOfWholeCopies) {
+  struct Case {
+    const char* what;
+    float yawOff;   // the view turned this far from the sun; negative: the drawn mask
+  };
+  D3DVIEWPORT8 viewport{};
+  device->GetViewport(&viewport);
+  for (const Case& c : {Case{"drawn mask", -1.0f}, Case{"sun 8 degrees off", 8.0f}, Case{"sun 24 degrees off", 24.0f}}) {
+    SCOPED_TRACE(c.what);
+    if (c.yawOff < 0.0f) {
+      fillTarget(scene->glowTarget, glowTargetSize, sunMask());
+      // The disc of sunMask: radius 95 texels about (170, 80).
+      scene->glowBounds = coronaBounds(170.0f / 256.0f, 80.0f / 256.0f, 192.0f / 256.0f, 256, 256);
+    } else {
+      const float toRadians = 0.017453292f;
+      const float a = (scene->sun.azimuth + c.yawOff) * toRadians, e = scene->sun.elevation * toRadians;
+      D3DXMATRIX view;
+      lookAtMatrix(D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)},
+                   D3DXVECTOR3{0, 1, 0}, view);
+      device->SetTransform(D3DTS_VIEW, &view);
+      device->BeginScene();
+      ASSERT_TRUE(scene->drawGlowMask(device));
+      device->EndScene();
+      ASSERT_FALSE(scene->glowBounds.empty());
+    }
+    const GlowBounds cut = scene->glowBounds;
+    EXPECT_LT((cut.right - cut.left) * (cut.bottom - cut.top), 0.75f);
+
+    Picture frames[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      scene->glowBounds = whole ? GlowBounds{} : cut;
+      device->BeginScene();
+      drawBackdrop();
+      scene->drawGlow(device, viewport);
+      device->EndScene();
+      frames[whole] = readFrame();
+    }
+    writePicture(c.yawOff < 0.0f ? "glow-cut-drawn" : c.yawOff < 10.0f ? "glow-cut-8" : "glow-cut-24", frames[0],
+                 frameWidth, frameHeight);
+    device->BeginScene();
+    drawBackdrop();
+    device->EndScene();
+    const Difference lit = compare(readFrame(), frames[1]);
+    EXPECT_GT(lit.pixels, 20000u);   // the glow shows
+    const Difference d = compare(frames[0], frames[1], 2);
+    const Difference seam = compare(frames[0], frames[1]);
+    std::printf("%s: %zu pixels of the glow; cut against whole copies: max %d, mean %.5f levels, %zu pixels differ "
+                "(with the outer two rows and columns: max %d, %zu pixels)\n",
+                c.what, lit.pixels, d.maxChannel, d.meanChannel, d.pixels, seam.maxChannel, seam.pixels);
+    EXPECT_LE(d.maxChannel, 3);
+    EXPECT_LT(d.meanChannel, 0.1);
+  }
 }
 
 // A depth surface of another size than the mask's target: the glow is skipped and the frame
@@ -260,6 +368,56 @@ TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewSho
       SCOPED_TRACE(testing::Message() << x << ", " << y);
       EXPECT_RGB_NEAR(at(frame, x, y), red, 0, blue);
     }
+  }
+}
+
+// The crossfade's one pass against the same mix made by darkening the frame and adding the
+// snapshot in two passes: at every opacity the frames are at most one level apart per channel
+// (one rounding instead of two).
+TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
+  ASSERT_EQ(scene->shotFade.enabled, 1);
+  const UINT size = scene->shotFade.size();
+  {
+    const SurfaceRef snapshot(scene->shotFade.snapshotSurface());
+    ASSERT_TRUE(snapshot);
+    fillSurface(snapshot.get(), size, ramps(size));
+  }
+  for (const float alpha : {255.0f, 200.0f, 128.0f, 30.0f, 1.0f}) {
+    SCOPED_TRACE(alpha);
+    const DWORD a = DWORD(alpha);
+    scene->shotFade.alpha = alpha;
+    scene->shotFade.red = 250;
+    scene->shotFade.green = 200;
+    scene->shotFade.blue = 160;
+    device->BeginScene();
+    drawBackdrop();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    scene->shotFade.drawFade(device, host->pool);
+    device->EndScene();
+    const Picture onePass = readFrame();
+
+    device->BeginScene();
+    drawBackdrop();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    drawScreenQuad(0, 0, float(frameWidth), float(frameHeight), a << 24 | 0xFFFFFF);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetTexture(0, scene->shotFade.snapshotTexture());
+    drawScreenQuad(0, 0, float(frameWidth), float(frameHeight), a << 24 | 0xFAC8A0);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->EndScene();
+    const Picture twoPasses = readFrame();
+    if (alpha == 128.0f) writePicture("fade-one-pass", onePass, frameWidth, frameHeight);
+
+    const Difference d = compare(onePass, twoPasses);
+    std::printf("alpha %.0f: one pass against two: max %d, mean %.5f levels, %zu pixels differ\n", alpha,
+                d.maxChannel, d.meanChannel, d.pixels);
+    EXPECT_LE(d.maxChannel, 1);
   }
 }
 

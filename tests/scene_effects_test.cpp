@@ -5,6 +5,7 @@
 // released once), on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -61,6 +62,16 @@ const Vertex* verticesOf(const CapturingDevice::Draw& d) {
 }
 
 ULONG referencesOf(IDirect3DSurface8* surface) { return static_cast<RecordingSurface*>(surface)->references; }
+
+// Turns the view from the origin towards the sun, then `yawOff` degrees to the side of it.
+void lookTowardsSun(RecordingDevice& device, const Sun& sun, float yawOff) {
+  const float toRadians = 0.017453292f;
+  const float a = (sun.azimuth + yawOff) * toRadians, e = sun.elevation * toRadians;
+  D3DXMATRIX view;
+  lookAtMatrix(D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)},
+               D3DXVECTOR3{0, 1, 0}, view);
+  device.SetTransform(D3DTS_VIEW, &view);
+}
 
 // A scene loaded with a sky box and two camera tracks, on a capturing device.
 struct EffectsRig {
@@ -315,8 +326,8 @@ TEST(ShotFadeTest, CreateFadeMakesASquareSnapshotOrNothing) {
 
 // At a change of shot the scene is drawn, with the previous frame's view, into the snapshot
 // (cleared first, inside a scene of its own, never presented), and the fade starts opaque. The
-// next frame lays it over the whole viewport — 1280 × 720 here, the snapshot being square — by
-// darkening the new shot and adding the snapshot.
+// next frame lays it over the whole viewport — 1280 × 720 here, the snapshot being square — in
+// one pass that mixes the new shot and the snapshot by the fade's opacity.
 TEST(ShotFadeTest, AChangeOfShotTakesASnapshotAndLaysItOverTheWholeViewport) {
   EffectsRig rig([](RecordingDevice& d) { d.viewport = D3DVIEWPORT8{0, 0, 1280, 720, 0.0f, 1.0f}; });
   LandscapeScene& s = *rig.scene;
@@ -340,30 +351,26 @@ TEST(ShotFadeTest, AChangeOfShotTakesASnapshotAndLaysItOverTheWholeViewport) {
 
   rig.device.forget();
   s.render(&rig.device);
-  ASSERT_GE(rig.device.draws.size(), 2u);
-  const CapturingDevice::Draw& darken = rig.device.draws[rig.device.draws.size() - 2];
-  const CapturingDevice::Draw& add = rig.device.draws.back();
-  EXPECT_EQ(darken.texture, nullptr);
-  EXPECT_EQ(darken.srcBlend, DWORD(D3DBLEND_ZERO));
-  EXPECT_EQ(darken.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
-  EXPECT_EQ(add.texture, s.shotFade.snapshotTexture());
-  EXPECT_EQ(add.srcBlend, DWORD(D3DBLEND_SRCALPHA));
-  EXPECT_EQ(add.destBlend, DWORD(D3DBLEND_ONE));
-  for (const CapturingDevice::Draw* d : {&darken, &add}) {
-    EXPECT_EQ(d->target, rig.backBuffer);
-    EXPECT_EQ(d->depthTest, 0u);
-    EXPECT_EQ(d->blending, 1u);
-    const ScreenVertex* v = verticesOf<ScreenVertex>(*d);
-    const float corners[4][4] = {{0, 720, 0, 1}, {0, 0, 0, 0}, {1280, 720, 1, 1}, {1280, 0, 1, 0}};
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(v[k].x, corners[k][0]);
-      EXPECT_EQ(v[k].y, corners[k][1]);
-      EXPECT_EQ(v[k].u, corners[k][2]);
-      EXPECT_EQ(v[k].v, corners[k][3]);
-      EXPECT_EQ(v[k].diffuse, 0xFFFFFFFFu);   // alpha 255, white
-    }
+  ASSERT_GE(rig.device.draws.size(), 1u);
+  const CapturingDevice::Draw& mix = rig.device.draws.back();
+  EXPECT_EQ(mix.texture, s.shotFade.snapshotTexture());
+  EXPECT_EQ(mix.srcBlend, DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(mix.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(mix.target, rig.backBuffer);
+  EXPECT_EQ(mix.depthTest, 0u);
+  EXPECT_EQ(mix.blending, 1u);
+  const ScreenVertex* v = verticesOf<ScreenVertex>(mix);
+  const float corners[4][4] = {{0, 720, 0, 1}, {0, 0, 0, 0}, {1280, 720, 1, 1}, {1280, 0, 1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(v[k].x, corners[k][0]);
+    EXPECT_EQ(v[k].y, corners[k][1]);
+    EXPECT_EQ(v[k].u, corners[k][2]);
+    EXPECT_EQ(v[k].v, corners[k][3]);
+    EXPECT_EQ(v[k].diffuse, 0xFFFFFFFFu);   // alpha 255, white
   }
   EXPECT_EQ(rig.device.renderStates[D3DRS_ZENABLE], 1u);
+  EXPECT_EQ(rig.device.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
 }
 
 // A snapshot the device will not draw into leaves the frame alone and the shot cuts: no old
@@ -442,10 +449,12 @@ TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
 
 // The mask is drawn into its own target (cleared to black there, never on the frame); then the
 // seven copies, each stretched 0.05 · i of the viewport further on every side and dimmer, are
-// added to the frame: on 800 × 600 the last spans x −240 … 1040 and y −180 … 780.
+// added to the frame: on 800 × 600 the last spans x −240 … 1040 and y −180 … 780. Looking
+// straight at the sun its corona fills the mask, so every copy is whole.
 TEST(SunGlowTest, TheMaskGoesToItsTargetAndSevenStretchedCopiesToTheFrame) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
+  lookTowardsSun(rig.device, s.sun, 0.0f);
   const int live = rig.device.liveObjects();
   s.drawSunGlow(&rig.device, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
 
@@ -454,11 +463,12 @@ TEST(SunGlowTest, TheMaskGoesToItsTargetAndSevenStretchedCopiesToTheFrame) {
   EXPECT_EQ(rig.device.clears[0].flags, DWORD(D3DCLEAR_TARGET));
   EXPECT_EQ(rig.device.clears[0].colour, 0xFF000000u);
 
-  ASSERT_EQ(rig.device.draws.size(), size_t(glowPassCount));   // the placeholder sun and map draw nothing
+  ASSERT_EQ(rig.device.draws.size(), size_t(1 + glowPassCount));   // the sun into the mask, then the copies
+  EXPECT_EQ(rig.device.draws[0].target, rig.device.clears[0].target);
   const DWORD levels[glowPassCount] = {255, 226, 198, 170, 141, 113, 85};
   for (int i = 0; i < glowPassCount; ++i) {
     SCOPED_TRACE(i);
-    const CapturingDevice::Draw& d = rig.device.draws[size_t(i)];
+    const CapturingDevice::Draw& d = rig.device.draws[size_t(1 + i)];
     EXPECT_EQ(d.target, rig.backBuffer);
     EXPECT_EQ(d.texture, rig.host->textureTable.entry(s.glowTarget.index).texture);
     EXPECT_EQ(d.srcBlend, DWORD(D3DBLEND_SRCCOLOR));
@@ -512,10 +522,59 @@ TEST(SunGlowTest, TheGlowIsSkippedWheneverItsTargetsCannotBeUsed) {
     LandscapeScene& s = *rig.scene;
     const int live = rig.device.liveObjects();
     rig.device.renderTargetResults = c.switchResults;
+    lookTowardsSun(rig.device, s.sun, 0.0f);
     for (int frame = 0; frame < (c.drawn ? 100 : 1); ++frame) s.drawSunGlow(&rig.device, rig.device.viewport);
     EXPECT_EQ(rig.device.clears.size(), c.drawn ? 100u : 0u);
-    EXPECT_EQ(rig.device.draws.size(), c.drawn ? 100u * glowPassCount : 0u);
+    EXPECT_EQ(rig.device.draws.size(), c.drawn ? 100u * (1 + glowPassCount) : 0u);
     rig.expectTargetsRestored(live);
+  }
+}
+
+// Each copy is cut to where the corona's rectangle of the mask (two texels wider on every side)
+// lands, with the texture coordinates of that rectangle, so its pixels are those of the whole
+// copy; a mask the sun missed (it turned out of view) adds no copy at all. The states left are
+// the same either way.
+TEST(SunGlowTest, EachCopyCoversOnlyWhereTheCoronaLands) {
+  struct Case {
+    const char* what;
+    float yawOff;
+    int copies;
+  };
+  for (const Case& c : {Case{"sun 25 degrees off the view axis", 25.0f, glowPassCount}, Case{"sun behind", 180.0f, 0}}) {
+    SCOPED_TRACE(c.what);
+    EffectsRig rig;
+    LandscapeScene& s = *rig.scene;
+    lookTowardsSun(rig.device, s.sun, c.yawOff);
+    s.drawSunGlow(&rig.device, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
+    ASSERT_EQ(int(rig.device.draws.size()), (c.copies ? 1 : 0) + c.copies);
+    EXPECT_EQ(rig.device.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
+    EXPECT_EQ(rig.device.renderStates[D3DRS_ZENABLE], 0u);
+    if (!c.copies) {
+      EXPECT_TRUE(s.glowBounds.empty());
+      continue;
+    }
+    // The corona on the square mask: its size as a fraction of the mask, centred where the sun is.
+    const float half = 0.5f * s.sun.size, margin = 2.0f / 256.0f;
+    const float left = std::max(0.0f, s.sun.screenX - half - margin);
+    const float right = std::min(1.0f, s.sun.screenX + half + margin);
+    const float top = std::max(0.0f, s.sun.screenY - half - margin);
+    const float bottom = std::min(1.0f, s.sun.screenY + half + margin);
+    EXPECT_LT((right - left) * (bottom - top), 0.25f);   // a small part of the mask
+    for (int i = 0; i < glowPassCount; ++i) {
+      SCOPED_TRACE(i);
+      const ScreenVertex* v = verticesOf<ScreenVertex>(rig.device.draws[size_t(1 + i)]);
+      const float spread = 0.05f * float(i), scale = 1.0f + 2.0f * spread;
+      // Top-left and bottom-right: the whole copy's mapping u → x = (u · scale − spread) · 800.
+      EXPECT_NEAR(v[1].u, left, 1e-5f);
+      EXPECT_NEAR(v[1].v, top, 1e-5f);
+      EXPECT_NEAR(v[2].u, right, 1e-5f);
+      EXPECT_NEAR(v[2].v, bottom, 1e-5f);
+      EXPECT_NEAR(v[1].x, (left * scale - spread) * 800.0f, 1e-2f);
+      EXPECT_NEAR(v[1].y, (top * scale - spread) * 600.0f, 1e-2f);
+      EXPECT_NEAR(v[2].x, (right * scale - spread) * 800.0f, 1e-2f);
+      EXPECT_NEAR(v[2].y, (bottom * scale - spread) * 600.0f, 1e-2f);
+    }
   }
 }
 

@@ -28,6 +28,18 @@ namespace {
 
 constexpr DWORD kMaxShaderNumber = 0x7FFFFFFF;
 
+// Writes `count` registers from `firstRegister` on; the version moves (and the registers are
+// uploaded again at the next draw) only when a value changes, so a shader set again for each
+// strip it draws, with the same constants, costs no upload.
+void storeConstants(std::array<float, kVsConstants * 4>& registers, uint32_t& version, DWORD firstRegister,
+                    const void* data, DWORD count) {
+  float* slot = &registers[size_t(firstRegister) * 4];
+  const size_t bytes = size_t(count) * 4 * sizeof(float);
+  if (std::memcmp(slot, data, bytes) == 0) return;
+  std::memcpy(slot, data, bytes);
+  ++version;
+}
+
 // Compiles a translation; a failure is reported with the text that failed.
 GLuint compileShader(GLenum type, const std::string& source) {
   std::string log;
@@ -157,8 +169,7 @@ HRESULT DeviceGL::SetVertexShader(DWORD handle) {
     }
     for (const auto* loads : {&shader->declaration.constants, &shader->code.defines})
       for (const VsConstantLoad& load : *loads)
-        std::memcpy(&shaderConstants_[size_t(load.index) * 4], load.value.data(), sizeof(float) * 4);
-    if (!shader->declaration.constants.empty() || !shader->code.defines.empty()) ++constantsVersion_;
+        storeConstants(shaderConstants_, constantsVersion_, DWORD(load.index), load.value.data(), 1);
     return D3D_OK;
   }
   if (shader_) {
@@ -179,8 +190,7 @@ HRESULT DeviceGL::SetVertexShaderConstant(DWORD firstRegister, const void* data,
     return D3DERR_INVALIDCALL;
   if (count == 0) return D3D_OK;
   if (!data) return D3DERR_INVALIDCALL;
-  std::memcpy(&shaderConstants_[size_t(firstRegister) * 4], data, size_t(count) * 4 * sizeof(float));
-  ++constantsVersion_;
+  storeConstants(shaderConstants_, constantsVersion_, firstRegister, data, count);
   return D3D_OK;
 }
 
