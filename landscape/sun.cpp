@@ -58,7 +58,8 @@ void Sun::createQuad(IDirect3DDevice8* device) {
   }
   const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
   auto* v = reinterpret_cast<ScreenVertex*>(data);
-  for (int i = 0; i < 4; ++i) v[i] = {0.0f, 0.0f, 0.99f, 0.5f, 0xFFFFFFFF, uv[i][0], uv[i][1]};
+  // Depth 1.0, the far limit: drawn with the depth test on, the corona lands only on the sky.
+  for (int i = 0; i < 4; ++i) v[i] = {0.0f, 0.0f, 1.0f, 0.5f, 0xFFFFFFFF, uv[i][0], uv[i][1]};
   buffer->Unlock();
   quad_ = buffer;
 }

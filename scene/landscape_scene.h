@@ -130,6 +130,7 @@ class LandscapeScene final : public DirectorScene {
   void playAmbientEffects(float dt);
   void setView(IDirect3DDevice8* device);
   void setShaderConstants(IDirect3DDevice8* device);
+  void drawSky(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers);
   void restoreTargets(IDirect3DDevice8* device);
 
   SceneHost& host_;

@@ -27,6 +27,21 @@ void setStage0AlphaDiffuse(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
 
+// Inside the scene pass a pixel reads the one nearest mip level (filtered within it) instead of
+// blending two: half the texel reads on a software rasteriser, and on these textures the change
+// of level does not show. The pass puts back the standing linear filter for what follows it.
+void setSceneMipFilter(IDirect3DDevice8* device, DWORD filter) {
+  for (DWORD stage = 0; stage < 2; ++stage) device->SetTextureStageState(stage, D3DTSS_MIPFILTER, filter);
+}
+
+// The projection with its depth column made equal to its w column: every point comes out at
+// depth 1.0, the far limit, while x and y project as before.
+D3DMATRIX farPlaneProjection(const D3DMATRIX& projection) {
+  D3DMATRIX result = projection;
+  for (int row = 0; row < 4; ++row) result.m[row][2] = result.m[row][3];
+  return result;
+}
+
 }  // namespace
 
 HRESULT LandscapeScene::frameMove(IDirect3DDevice8* device, float elapsedMs) {
@@ -126,20 +141,41 @@ void LandscapeScene::setShaderConstants(IDirect3DDevice8* device) {
   device->SetVertexShaderConstant(4, transposed, 4);
 }
 
+// The sky box and the sun's corona on the far limit of the depth range, after the ground: only
+// the pixels that nothing has covered (the cleared depth, 1.0) are drawn, so the sky costs no
+// more than the part of it that shows. The picture is the one of drawing them first with no
+// depth test: the ground covers them wholly where it lies, and the corona is added over the sky.
+void LandscapeScene::drawSky(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers) {
+  // Lit as it is under the standing ambient colour, which every frame but the first leaves.
+  device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  D3DMATRIX projection = identityMatrix();
+  device->GetTransform(D3DTS_PROJECTION, &projection);
+  const D3DMATRIX onFarLimit = farPlaneProjection(projection);
+  device->SetTransform(D3DTS_PROJECTION, &onFarLimit);
+  skyBox.draw(device, 0, textures, buffers);
+  device->SetTransform(D3DTS_PROJECTION, &projection);
+
+  // The corona's quad lies at depth 1.0 (see sun.cpp); added over the sky with its own alpha.
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  setStage0AlphaModulate(device);
+  sun.draw(device, textures, 1.0f);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  setStage0AlphaDiffuse(device);
+}
+
 void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   TextureManager& textures = host_.textures();
   BufferPool& buffers = host_.buffers();
 
-  // Sky: around the eye, no depth.
-  device->SetRenderState(D3DRS_LIGHTING, TRUE);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  // Fog stays off in every pass.
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  skyBox.draw(device, 0, textures, buffers);
-
-  // Sun: added over the sky.
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  sun.draw(device, textures, 1.0f);
+  setSceneMipFilter(device, D3DTEXF_POINT);
 
   // Shader constants for the river.
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -160,6 +196,9 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
   terrain.draw(device, textures);
   shadowMap.draw(device, textures, buffers, frustumPlanes);
+
+  // Sky and sun where the ground left them room.
+  drawSky(device, textures, buffers);
 
   // Models and creatures.
   device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
@@ -211,4 +250,5 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  setSceneMipFilter(device, D3DTEXF_LINEAR);
 }

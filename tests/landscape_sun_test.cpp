@@ -104,7 +104,7 @@ TEST_F(SunTest, StraightAheadTheCoronaIsCentredSquareAndTintedByBrightness) {
   EXPECT_EQ(v[2].v, 1.0f);
   for (const ScreenVertex& x : v) {
     EXPECT_EQ(x.diffuse, 0xFF735A1Bu);
-    EXPECT_EQ(x.z, 0.99f);
+    EXPECT_EQ(x.z, 1.0f);   // on the far limit, behind all that the ground covers
     EXPECT_EQ(x.rhw, 0.5f);
   }
   EXPECT_EQ(device.traceOf({"SetVertexShader", "DrawPrimitive"}), "SetVertexShader(324)\nDrawPrimitive(5, 0, 2)\n");

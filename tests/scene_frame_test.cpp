@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -278,14 +279,18 @@ std::vector<DrawState> drawsOf(const std::vector<RecordedCall>& calls, size_t fr
   return draws;
 }
 
-// The sky is drawn lit with no depth and no blending; the ground with lighting, its ambient and
-// diffuse alpha; the shadow map right after the ground. The constants of the river are in
-// place before the ground, and the pass leaves the states the glow and crossfade expect.
+// The ground is drawn first, lit with its ambient and diffuse alpha, the shadow map right after
+// it; then the sky, lit under the full ambient colour, depth tested without writing on the far
+// limit of the depth range (a projection whose depth is its w), so it fills only what the ground
+// left uncovered. Every draw of the pass reads the nearest mip level; the pass puts back the
+// standing linear one, the projection, and the states the glow and crossfade expect. The
+// constants of the river are in place before the ground.
 TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   LoadedRig rig;
   LandscapeScene& s = *rig.scene;
   s.initDeviceObjects(&rig.device);
   s.frameMove(&rig.device, 16.0f);
+  const D3DMATRIX projectionBefore = rig.device.transforms[D3DTS_PROJECTION];
   const size_t start = rig.device.calls.size();
   s.drawScene(&rig.device);
 
@@ -304,11 +309,15 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
     char pass = d.stream == skyBuffer ? 's' : in(groundBuffers, d.stream) ? 't' : in(shadowBuffers, d.stream) ? 'm' : '?';
     if (order.empty() || order.back() != pass) order += pass;
     auto rs = [&](DWORD state) { return d.render.count(state) ? d.render.at(state) : 0xDEADu; };
+    EXPECT_EQ((d.stage.at({0, D3DTSS_MIPFILTER})), DWORD(D3DTEXF_POINT));
     if (pass == 's') {
       EXPECT_EQ(rs(D3DRS_LIGHTING), 1u);
-      EXPECT_EQ(rs(D3DRS_ZENABLE), 0u);
+      EXPECT_EQ(rs(D3DRS_AMBIENT), 0xFFFFFFFFu);
+      EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
+      EXPECT_EQ(rs(D3DRS_ZWRITEENABLE), 0u);
       EXPECT_EQ(rs(D3DRS_FOGENABLE), 0u);
       EXPECT_EQ(rs(D3DRS_ALPHABLENDENABLE), 0u);
+      EXPECT_EQ(rs(D3DRS_ALPHATESTENABLE), 0u);
     }
     if (pass == 't') {
       EXPECT_EQ(rs(D3DRS_LIGHTING), 1u);
@@ -320,7 +329,28 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
       EXPECT_EQ((d.stage.at({0, D3DTSS_COLOROP})), DWORD(D3DTOP_MODULATE));
     }
   }
-  EXPECT_EQ(order, "stm");
+  EXPECT_EQ(order, "tms");
+
+  // The sky's projection: set just before its first draw, put back right after its last.
+  std::vector<size_t> projectionSets, skyDraws;
+  for (size_t i = start; i < rig.device.calls.size(); ++i) {
+    const RecordedCall& c = rig.device.calls[i];
+    if (c.name == "SetTransform" && c.args[0] == double(D3DTS_PROJECTION)) projectionSets.push_back(i);
+  }
+  ASSERT_EQ(projectionSets.size(), 2u);
+  const std::vector<DrawState> all = drawsOf(rig.device.calls, start);
+  size_t drawIndex = 0;
+  for (size_t i = start; i < rig.device.calls.size(); ++i) {
+    const RecordedCall& c = rig.device.calls[i];
+    if (c.name != "DrawPrimitive" && c.name != "DrawIndexedPrimitive") continue;
+    if (all[drawIndex++].stream == skyBuffer) skyDraws.push_back(i);
+  }
+  ASSERT_EQ(skyDraws.size(), 6u);
+  EXPECT_LT(projectionSets[0], skyDraws.front());
+  EXPECT_GT(projectionSets[1], skyDraws.back());
+  EXPECT_EQ(std::memcmp(&rig.device.transforms[D3DTS_PROJECTION], &projectionBefore, sizeof(D3DMATRIX)), 0);
+  EXPECT_EQ((rig.device.stageStates[{0, D3DTSS_MIPFILTER}]), DWORD(D3DTEXF_LINEAR));
+  EXPECT_EQ((rig.device.stageStates[{1, D3DTSS_MIPFILTER}]), DWORD(D3DTEXF_LINEAR));
 
   // Constants: c0, and c4 … c7 the transpose of view × projection (as the scene sets them, before
   // the grass sets its own).
@@ -352,7 +382,7 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
 }
 
 // With the build's scene archive and the view turned towards the sun: every pass draws, in
-// order sky, sun, ground, shadow, models, river, grass, each with the states it expects.
+// order ground, shadow, sky, sun, models, river, grass, each with the states it expects.
 TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
   const Bytes archiveBytes = builtSceneArchive();
   if (archiveBytes.empty()) GTEST_SKIP() << "the scene archive has not been built";
@@ -404,15 +434,18 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
     SCOPED_TRACE(std::string(1, pass));
     EXPECT_EQ(rs(D3DRS_FOGENABLE), 0u);
     switch (pass) {
-      case 'S':   // added over the sky, no depth
-        EXPECT_EQ(rs(D3DRS_ZENABLE), 0u);
+      case 'S':   // added over the sky: depth tested, at depth 1.0, so only where the sky shows
+        EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_ZWRITEENABLE), 0u);
+        EXPECT_EQ(ts(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
         EXPECT_EQ(rs(D3DRS_ALPHABLENDENABLE), 1u);
         EXPECT_EQ(rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
         EXPECT_EQ(rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
         EXPECT_EQ(d.textures[0], textures.entry(s.sun.corona.index).texture);
         break;
-      case 'M':   // lit, depth tested, the light map's stage ready with no texture on it
+      case 'M':   // lit, depth tested and written, the light map's stage ready with no texture on it
         EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
+        EXPECT_EQ(rs(D3DRS_ZWRITEENABLE), 1u);
         EXPECT_EQ(rs(D3DRS_LIGHTING), 1u);
         EXPECT_EQ(rs(D3DRS_AMBIENT), 0xFF191919u);
         EXPECT_EQ(ts(1, D3DTSS_TEXCOORDINDEX), 1u);
@@ -441,7 +474,7 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
         break;
     }
   }
-  EXPECT_EQ(order, "sStmMrg");
+  EXPECT_EQ(order, "tmsSMrg");
   // Every strip of the river, whatever the view; the shaders' constants are the scene's.
   EXPECT_EQ(draws['r'], s.river.pathCount());
   EXPECT_EQ(rig.device.shaderConstants[0], (std::vector<float>{0.0f, 0.5f, 1.0f, 2.0f}));
