@@ -27,13 +27,6 @@ void setStage0AlphaDiffuse(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
 
-// Inside the scene pass a pixel reads the one nearest mip level (filtered within it) instead of
-// blending two: half the texel reads on a software rasteriser, and on these textures the change
-// of level does not show. The pass puts back the standing linear filter for what follows it.
-void setSceneMipFilter(IDirect3DDevice8* device, DWORD filter) {
-  for (DWORD stage = 0; stage < 2; ++stage) device->SetTextureStageState(stage, D3DTSS_MIPFILTER, filter);
-}
-
 // The projection with its depth column made equal to its w column: every point comes out at
 // depth 1.0, the far limit, while x and y project as before.
 D3DMATRIX farPlaneProjection(const D3DMATRIX& projection) {
@@ -175,7 +168,6 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
 
   // Fog stays off in every pass.
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-  setSceneMipFilter(device, D3DTEXF_POINT);
 
   // Shader constants for the river.
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -250,5 +242,4 @@ void LandscapeScene::drawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  setSceneMipFilter(device, D3DTEXF_LINEAR);
 }

@@ -282,8 +282,8 @@ std::vector<DrawState> drawsOf(const std::vector<RecordedCall>& calls, size_t fr
 // The ground is drawn first, lit with its ambient and diffuse alpha, the shadow map right after
 // it; then the sky, lit under the full ambient colour, depth tested without writing on the far
 // limit of the depth range (a projection whose depth is its w), so it fills only what the ground
-// left uncovered. Every draw of the pass reads the nearest mip level; the pass puts back the
-// standing linear one, the projection, and the states the glow and crossfade expect. The
+// left uncovered. Every draw of the pass blends two mip levels, as the device objects set it; the
+// pass puts back the projection and the states the glow and crossfade expect. The
 // constants of the river are in place before the ground.
 TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   LoadedRig rig;
@@ -309,7 +309,7 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
     char pass = d.stream == skyBuffer ? 's' : in(groundBuffers, d.stream) ? 't' : in(shadowBuffers, d.stream) ? 'm' : '?';
     if (order.empty() || order.back() != pass) order += pass;
     auto rs = [&](DWORD state) { return d.render.count(state) ? d.render.at(state) : 0xDEADu; };
-    EXPECT_EQ((d.stage.at({0, D3DTSS_MIPFILTER})), DWORD(D3DTEXF_POINT));
+    EXPECT_EQ((d.stage.at({0, D3DTSS_MIPFILTER})), DWORD(D3DTEXF_LINEAR));
     if (pass == 's') {
       EXPECT_EQ(rs(D3DRS_LIGHTING), 1u);
       EXPECT_EQ(rs(D3DRS_AMBIENT), 0xFFFFFFFFu);
@@ -349,8 +349,6 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   EXPECT_LT(projectionSets[0], skyDraws.front());
   EXPECT_GT(projectionSets[1], skyDraws.back());
   EXPECT_EQ(std::memcmp(&rig.device.transforms[D3DTS_PROJECTION], &projectionBefore, sizeof(D3DMATRIX)), 0);
-  EXPECT_EQ((rig.device.stageStates[{0, D3DTSS_MIPFILTER}]), DWORD(D3DTEXF_LINEAR));
-  EXPECT_EQ((rig.device.stageStates[{1, D3DTSS_MIPFILTER}]), DWORD(D3DTEXF_LINEAR));
 
   // Constants: c0, and c4 … c7 the transpose of view × projection (as the scene sets them, before
   // the grass sets its own).
