@@ -11,7 +11,6 @@
 #include "platform/d3d8/block_decode.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
