@@ -72,15 +72,17 @@ std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards,
 // Camera route: over one lap at 60 frames a second, the eye stays at least a grass tuft above the
 // ground and the water, inside the terrain, out of the keep-out boxes, no ray of the view
 // (54° × 44°) that points more than 2° below the horizon leaves the terrain without meeting the
-// ground, and no backdrop card in view is seen within kLeastCardAngle of its plane. The view keeps within 25° of level and turns smoothly: at most 30° a second across and
-// 15° a second up or down.
+// ground, and no backdrop card in view is seen within kLeastCardAngle of its plane. The view
+// keeps within 25° of level and turns smoothly: at most 30° a second across and 15° a second up
+// or down.
 std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track);
 // Creature path: every point of the curve clears the ground and the water by `clearance`,
 // inside the terrain and out of the keep-out boxes.
 std::optional<RouteProblem> checkCreaturePath(const WorldPlan& plan, const Track& track, float clearance);
 // An eye standing still (a watching camera) held to the camera route's rules: a grass tuft above
 // the ground, inside the terrain, out of the keep-out boxes, no view ray below the haze band
-// that leaves the terrain, and no backdrop card seen nearly edge-on. `segment` only names the place in the message.
+// that leaves the terrain, and no backdrop card seen nearly edge-on. `segment` only names the
+// place in the message.
 std::optional<RouteProblem> checkStandingEye(const WorldPlan& plan, const Track& track, int segment, Vec3 eye, float yaw,
                                              float pitch);
 

@@ -43,13 +43,13 @@ class RouteSamples {
     for (const Track& t : tracks)
       for (int s = 0; s < t.segmentCount(); ++s) {
         const auto& k = t.keys;
+        const std::optional<Vec3>& at = k[size_t(3 * s)].lookAt;
         Vec3 a = k[size_t(3 * s)].point, b = k[size_t(3 * s + 3)].point;
         int steps = std::max(8, int(length(b - a) / 6));
         for (int j = 0; j <= steps; ++j) {
           Vec3 p = bezierPoint(1 - float(j) / steps, a, k[size_t(3 * s + 1)].point, k[size_t(3 * s + 2)].point, b);
           Vec3 look{};
           if (!t.notCamera) {
-            const std::optional<Vec3>& at = k[size_t(3 * s)].lookAt;
             look = at ? *at - p
                       : bezierPoint(std::max(0.0f, 1 - float(j + 1) / steps), a, k[size_t(3 * s + 1)].point,
                                     k[size_t(3 * s + 2)].point, b) - p;
@@ -58,7 +58,7 @@ class RouteSamples {
           cells_[cellOf(p.x, p.z)].push_back({p, look});
           if (!t.notCamera) eyes_.push_back({p, look});
           // A watching camera stands at the station a watched path's keys look at.
-          if (t.notCamera && k[size_t(3 * s)].lookAt) eyes_.push_back({*k[size_t(3 * s)].lookAt, normalize(p - *k[size_t(3 * s)].lookAt)});
+          if (t.notCamera && at) eyes_.push_back({*at, normalize(p - *at)});
         }
       }
     // A watched creature's lines of sight stay as clear as the paths.
