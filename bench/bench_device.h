@@ -1,10 +1,12 @@
 // bench_device.h — a window of the benchmark's size and a Direct3D device on it (X8R8G8B8 back
 // buffer, D24X8 depth, presents without waiting), for the benchmarks that draw or make textures.
+// The heap is set up as the program sets it up at start (huge_page_heap.h).
 #pragma once
 
 #include <cstdio>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/entry/huge_page_heap.h"
 #include "platform/win32/windows.h"
 
 struct BenchDevice {
@@ -39,6 +41,7 @@ inline HWND makeBenchWindow(const char* title, UINT width, UINT height) {
 // Opens the window, the Direct3D object and the device; false, with a line naming `program` on
 // stderr, when any of them cannot be made.
 inline bool openBenchDevice(const char* program, UINT width, UINT height, BenchDevice& out) {
+  reserveHugePageHeap();
   out.window = makeBenchWindow(program, width, height);
   out.direct3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (!out.window || !out.direct3d) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/entry/entry_options.h"
+#include "platform/entry/huge_page_heap.h"
 #include "platform/entry/message_box_helper.h"
 #include "platform/entry/startup_checks.h"
 #include "platform/runtime.h"
@@ -82,5 +83,6 @@ int main(int argc, char** argv) {
   if (parsed.options.messageBoxes) parsed.options.boxProgram = "/proc/self/exe";
   setRuntimeOptions(parsed.options);
   setCommandLine(parsed.commandLine);
+  reserveHugePageHeap();
   return WinMain(GetModuleHandleA(nullptr), nullptr, parsed.afterProgram.data(), SW_SHOWNORMAL);
 }

@@ -1,0 +1,27 @@
+// huge_page_heap.h — the process heap on transparent huge pages, asked for once at start.
+//
+// Loading the scene fills tens of megabytes of fresh memory: decoded pictures, and the storage
+// of every texture, which the GL driver allocates from the heap and clears. On 4 KiB pages each
+// first touch is a page fault, and where faults are dear (virtual machines) they cost more than
+// decoding the pictures. This grows the heap once by `bytes`, marks that range MADV_HUGEPAGE
+// (one fault per 2 MiB where the kernel gives huge pages on request), and keeps large blocks in
+// the heap instead of separate mappings, so they land in that range and a freed one is reused
+// without new faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The heap's range marked for huge pages, [begin, end); empty when nothing was marked.
+struct HugePageHeap {
+  uintptr_t begin = 0, end = 0;
+  bool marked() const { return end > begin; }
+};
+
+// Default reserve: room for the scene's textures and the pictures they are made from.
+constexpr size_t hugePageHeapBytes = size_t(192) << 20;
+
+// Does its work once per process (later calls return the first result). Under a sanitizer's or
+// another non-glibc allocator, or where the heap cannot grow in one piece, it changes nothing and
+// says so in the result. Untouched parts of the range take no memory.
+HugePageHeap reserveHugePageHeap(size_t bytes = hugePageHeapBytes);
