@@ -2,6 +2,7 @@
 // their blended draw.
 #include "landscape/river.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,7 +158,27 @@ void River::rebuild(RiverPath& path, BufferPool& buffers) const {
     }
   }
   path.pairCount = pairs + 1;
+  for (int32_t s = 0; s < path.segmentCount; ++s) {
+    const int32_t first = s * samplesPerSegment, last = std::min(first + samplesPerSegment, path.pairCount - 1);
+    RiverSegmentBounds& b = path.segmentBounds[s];
+    b.low = b.high = {out[2 * first].x, out[2 * first].y, out[2 * first].z};
+    for (const LitVertex* v = out + 2 * first; v < out + 2 * last + 2; ++v) {
+      b.low = {std::min(b.low.x, v->x), std::min(b.low.y, v->y), std::min(b.low.z, v->z)};
+      b.high = {std::max(b.high.x, v->x), std::max(b.high.y, v->y), std::max(b.high.z, v->z)};
+    }
+    b.low.y -= riverWaveReach;
+    b.high.y += riverWaveReach;
+  }
   buffers.unlockVertices(path.strip);
+}
+
+bool River::segmentInView(const RiverPath& path, int32_t segment) {
+  const RiverSegmentBounds& b = path.segmentBounds[segment];
+  const D3DXVECTOR3 corners[8] = {{b.low.x, b.low.y, b.low.z},   {b.high.x, b.low.y, b.low.z},
+                                  {b.low.x, b.high.y, b.low.z},  {b.high.x, b.high.y, b.low.z},
+                                  {b.low.x, b.low.y, b.high.z},  {b.high.x, b.low.y, b.high.z},
+                                  {b.low.x, b.high.y, b.high.z}, {b.high.x, b.high.y, b.high.z}};
+  return boxInFrustum(corners);
 }
 
 void River::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers) const {
@@ -176,10 +197,27 @@ void River::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool&
     for (int32_t i = 0; i < pathCount_; ++i) {
       const RiverPath& p = paths_[i];
       if (p.pointCount <= 1 || p.pairCount < 2 || p.strip < 0) continue;
-      textures.bind(0, p.texture);
-      buffers.useVertices(0, p.strip);
-      device->SetVertexShader(shader_);
-      device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, UINT(2 * p.pairCount - 2));
+      bool selected = false;
+      // Runs of segments in view, each drawn from its first pair (an even vertex, so the
+      // triangles keep their winding) to the last pair of its last segment.
+      for (int32_t s = 0; s < p.segmentCount;) {
+        if (!segmentInView(p, s)) {
+          ++s;
+          continue;
+        }
+        int32_t end = s + 1;
+        while (end < p.segmentCount && segmentInView(p, end)) ++end;
+        if (!selected) {
+          textures.bind(0, p.texture);
+          buffers.useVertices(0, p.strip);
+          device->SetVertexShader(shader_);
+          selected = true;
+        }
+        const int32_t firstPair = s * samplesPerSegment;
+        const int32_t lastPair = std::min(end * samplesPerSegment, p.pairCount - 1);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, UINT(2 * firstPair), UINT(2 * (lastPair - firstPair)));
+        s = end;
+      }
     }
 
   device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);

@@ -1,6 +1,7 @@
 // river.h — flowing water laid over the landscape: each course from "Data/Road.erd" sampled into
-// a ribbon of vertex pairs and drawn as one triangle strip through the river vertex shader,
-// which lifts the surface by two travelling waves and slides the texture downstream.
+// a ribbon of vertex pairs and drawn as a triangle strip through the river vertex shader, which
+// lifts the surface by two travelling waves and slides the texture downstream. A course can be
+// far longer than what the view holds, so the strip is drawn only where its segments are in view.
 //
 // Load parses the file and makes the textures; the strips are built by the first two updates
 // after a load (the same result both times) into managed buffers of the pool, which survive a
@@ -17,11 +18,21 @@
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
+#include "camera/math_helpers.h"
 #include "landscape/river_file.h"
 #include "platform/d3d8/d3d8.h"
 
 constexpr const char* riverShaderPath = "shaders\\River.vsh";
 constexpr int32_t riverStepsPerSegment = 55;
+constexpr int32_t riverSegmentCapacity = (riverPointCapacity - 1) / 3;
+// How far the shader's two waves may move a vertex up or down (amplitudes 0.25 each, the cosine
+// series stays within ±1.3 on −π … π), with room to spare: the culling boxes grow by this.
+constexpr float riverWaveReach = 1.0f;
+
+// The box around one segment's part of a strip (its pairs and the next segment's first pair).
+struct RiverSegmentBounds {
+  D3DXVECTOR3 low{}, high{};
+};
 
 struct RiverPath {
   uint8_t closed = 0;
@@ -31,6 +42,7 @@ struct RiverPath {
   int32_t segmentCount = 0;   // (pointCount − 1) / 3
   int32_t pairCount = 0;      // vertex pairs in the strip
   int32_t strip = -1;         // record number in the buffer pool, −1 until built
+  RiverSegmentBounds segmentBounds[riverSegmentCapacity];   // set with the strip
   TextureSlot texture;        // empty when the picture is missing
   char textureName[riverNameSize] = {};
   uint16_t spare = 0;         // kept for save
@@ -75,7 +87,8 @@ class River {
   // diffuse, alpha comparison greater-or-equal, and the shader constants c0 = (0, 0.5, 1, 2),
   // c1 = (slide phase, downstream wave phase, upstream wave phase, 0) — each the shader clock in
   // seconds modulo that term's period (1, 2π/5 and π) — and c4 … c7 = transpose(view ×
-  // projection). No allocation.
+  // projection). Only the runs of segments whose boxes lie in `frustumPlanes` (the frame's view)
+  // are drawn, each run as a part of its strip; no allocation.
   virtual void draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers) const;
 
   // Slots 5 to 7, editing. dragPoint moves control point `point` of path `path` (ignored for
@@ -94,6 +107,9 @@ class River {
   const char* loadError() const { return loadError_; }
 
  private:
+  // Whether a built segment's box (waves included) lies in the frame's view.
+  static bool segmentInView(const RiverPath& path, int32_t segment);
+
   int32_t rebuildCounter_ = 0;
   int32_t pathCount_ = 0;
   RiverPath paths_[riverPathCapacity];

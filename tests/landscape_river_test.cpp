@@ -4,6 +4,7 @@
 // triangle counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -261,6 +262,49 @@ TEST_F(RiverTest, DrawBlendsEveryStripInFileOrderThroughTheShaderAndRestoresTheS
   EXPECT_EQ(textureCalls[1].object, nullptr);
   EXPECT_EQ(device.vertexShader, litVertexFormat);
   EXPECT_EQ(device.stageStates[std::make_pair(DWORD(0), DWORD(D3DTSS_ALPHAOP))], DWORD(D3DTOP_MODULATE));
+}
+
+// Three segments along +x (0 → 10 → 20 → 30); the view is cut by one plane at a time, the
+// others let everything through.
+TEST_F(RiverTest, OnlyRunsOfSegmentsInViewAreDrawnFromAnEvenVertex) {
+  ErdPath course{{{0, 0, 0, 2}, {3, 0, 0, 9}, {7, 0, 0, 9}, {10, 0, 0, 2}, {13, 0, 0, 9}, {17, 0, 0, 9},
+                  {20, 0, 0, 2}, {23, 0, 0, 9}, {27, 0, 0, 9}, {30, 0, 0, 2}}};
+  ASSERT_TRUE(load(erd({course})));
+  river.update(buffers);
+  ASSERT_EQ(river.path(0).pairCount, 3 * 54 + 1);
+  const RiverSegmentBounds& middle = river.path(0).segmentBounds[1];
+  EXPECT_NEAR(middle.low.x, 10.0f, 0.3f);
+  EXPECT_NEAR(middle.high.x, 20.0f, 0.3f);
+  EXPECT_FLOAT_EQ(middle.high.y, riverWaveReach);   // the waves' reach above the flat course
+  EXPECT_FLOAT_EQ(middle.low.y, -riverWaveReach);
+
+  const FrustumPlane saved[frustumPlaneCount] = {frustumPlanes[0], frustumPlanes[1], frustumPlanes[2],
+                                                  frustumPlanes[3], frustumPlanes[4], frustumPlanes[5]};
+  struct Case {
+    const char* what;
+    FrustumPlane plane;                              // inside where a·x + b·y + c·z + d ≥ 0
+    std::vector<std::vector<double>> draws;          // (type, start vertex, triangles)
+  };
+  const double strip = double(D3DPT_TRIANGLESTRIP);
+  const std::vector<Case> cases = {
+      {"everything", {0, 0, 0, 1}, {{strip, 0, 324}}},
+      {"x <= 12: the first two segments", {-1, 0, 0, 12}, {{strip, 0, 216}}},
+      {"x >= 22: the last segment", {1, 0, 0, -22}, {{strip, 216, 108}}},
+      {"x >= 15: the last two", {1, 0, 0, -15}, {{strip, 108, 216}}},
+      {"y >= 5: above the waves", {0, 1, 0, -5}, {}},
+      {"z <= -40: beside the course", {0, 0, -1, -40}, {}},
+  };
+  for (const Case& c : cases) {
+    for (FrustumPlane& p : frustumPlanes) p = {0, 0, 0, 1};
+    frustumPlanes[frustumLeft] = c.plane;
+    device.calls.clear();
+    river.draw(&device, textures, buffers);
+    std::vector<std::vector<double>> draws;
+    for (const auto& call : device.named("DrawPrimitive")) draws.push_back(call.args);
+    EXPECT_EQ(draws, c.draws) << c.what;
+    EXPECT_EQ(device.named("SetStreamSource").size(), c.draws.empty() ? 0u : 1u) << c.what;
+  }
+  std::copy(saved, saved + frustumPlaneCount, frustumPlanes);
 }
 
 TEST_F(RiverTest, WithoutItsShaderOrItsFileTheRiverSetsItsStatesAndDrawsNothing) {
