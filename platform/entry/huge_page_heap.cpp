@@ -23,6 +23,7 @@
 
 namespace {
 
+#if defined(__GLIBC__) && !defined(TARNWICK_SANITIZED_HEAP)
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 // glibc's largest threshold for serving a block from a mapping of its own: every block below it
 // (a 1024 × 1024 texture with its mip chain is 5.6 MB) comes from the heap.
@@ -32,8 +33,8 @@ constexpr size_t kGrowBlock = size_t(16) << 20;
 
 HugePageHeap reserve(size_t bytes) {
   HugePageHeap result;
-#if defined(__GLIBC__) && !defined(TARNWICK_SANITIZED_HEAP)
   if (bytes < kHugePage) return result;
+  bytes = std::min(bytes, size_t(1) << 30);   // mallopt takes ints
   // Freed memory stays in the heap (a trim would hand the marked range back), and the next
   // growth reserves `bytes` beyond what it needs.
   if (!mallopt(M_TRIM_THRESHOLD, int(2 * (bytes + kGrowBlock))) || !mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) ||
@@ -58,11 +59,11 @@ HugePageHeap reserve(size_t bytes) {
   if (end <= start || madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0) return result;
   result.begin = start;
   result.end = end;
-#else
-  (void)bytes;
-#endif
   return result;
 }
+#else
+HugePageHeap reserve(size_t) { return {}; }
+#endif
 
 }  // namespace
 
