@@ -473,8 +473,9 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
     }
   }
   EXPECT_EQ(order, "tmsSMrg");
-  // Every strip of the river, whatever the view; the shaders' constants are the scene's.
-  EXPECT_EQ(draws['r'], s.river.pathCount());
+  // The river draws the parts of its strips in the frame's view (the river's own tests check
+  // which); this view holds some of it. The shaders' constants are the scene's.
+  EXPECT_GE(draws['r'], 1);
   EXPECT_EQ(rig.device.shaderConstants[0], (std::vector<float>{0.0f, 0.5f, 1.0f, 2.0f}));
   EXPECT_EQ(rig.device.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
   EXPECT_EQ(rig.device.renderStates[D3DRS_AMBIENT], 0xFFFFFFFFu);
