@@ -48,6 +48,8 @@ TEST(HugePageHeapTest, LargeBlocksLandInTheAdvisedRangeAndTheRangeIsKept) {
     EXPECT_FALSE(heap.marked()) << "the sanitizer's allocator is not glibc's heap";
     return;
   }
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+    GTEST_SKIP() << "this kernel has no transparent huge pages to ask for";
   ASSERT_TRUE(heap.marked());
   EXPECT_GE(heap.end - heap.begin, hugePageHeapBytes - (size_t(4) << 20));
   EXPECT_NE(vmFlagsAt(heap.begin).find(" hg"), std::string::npos) << vmFlagsAt(heap.begin);
