@@ -28,8 +28,18 @@ bool logFinished(const std::string& log) {
   return log.size() >= 14 && log.substr(log.size() - 14) == "\nLog finished\n";
 }
 
+// Whether process `pid` ignores `signal`, from the SigIgn mask in /proc/PID/status.
+bool ignoresSignal(pid_t pid, int signal) {
+  const std::string status = readFile(fs::path("/proc") / std::to_string(pid) / "status");
+  const size_t at = status.find("SigIgn:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (mask >> (signal - 1)) & 1u;
+}
+
 // A settings file that is a FIFO is passed over (never waited for) and left as it is; SIGTERM
-// and SIGHUP each end the run in order.
+// and SIGHUP each end the run in order. SIGPIPE is ignored, so a write to an X server that went
+// away fails (and ends the run in order) instead of ending the process.
 TEST_F(SaverRun, FifoSettingsFileAndTerminationSignals) {
   const fs::path settings = dir_ / "config" / "tarnwick3d" / "registry.reg";
   fs::create_directories(settings.parent_path());
@@ -39,6 +49,7 @@ TEST_F(SaverRun, FifoSettingsFileAndTerminationSignals) {
     const fs::path cwd = dir_ / ("signal" + std::to_string(signal));
     const pid_t pid = start({"/s", "--log"}, cwd);
     const bool loaded = waitForText(cwd / "Saver_Log.txt", "All Data Was Loaded.");
+    EXPECT_TRUE(ignoresSignal(pid, SIGPIPE));
     kill(pid, signal);
     const int code = waitFor(pid, seconds(5));
     if (code == -1) stop(pid);

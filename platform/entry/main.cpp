@@ -51,6 +51,10 @@ void installSignalHandlers() {
   sigaction(SIGALRM, &action, nullptr);
   action.sa_handler = onContinue;
   sigaction(SIGCONT, &action, nullptr);
+  // A write to the X server's socket after the server went away must fail with EPIPE, which
+  // Xlib reports as a lost connection (and the run ends in order), not end the process.
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace

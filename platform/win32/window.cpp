@@ -134,7 +134,9 @@ bool createSdlWindow(Window& w) {
 void releaseSdlWindow(Window& w) {
   if (w.foreignParent) {
     destroyForeignChild(w);
-  } else if (w.sdl) {
+  } else if (w.sdl && !x11ConnectionLost()) {
+    // Without its X server SDL's teardown would wait for events that never come (hiding waits
+    // for UnmapNotify): then the window goes with the connection.
     SDL_DestroyWindow(w.sdl);
   }
   w.sdl = nullptr;
@@ -151,7 +153,7 @@ void showNow(Window& w, bool show) {
   if (w.visible == show) return;
   w.visible = show;
   if (show) w.needsPaint = true;
-  if (!w.sdl) return;
+  if (!w.sdl || x11ConnectionLost()) return;
   if (show)
     SDL_ShowWindow(w.sdl);
   else
