@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,37 @@ TEST(ShellExecute, RefusesWhatXdgOpenWouldMisread) {
   EXPECT_LE(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", "--help", nullptr, nullptr, SW_SHOWNORMAL)), 32);
   EXPECT_LE(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "print", "x", nullptr, nullptr, SW_SHOWNORMAL)), 32);
   EXPECT_LE(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", "", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+}
+
+// The saver ignores SIGPIPE; the xdg-open it starts (here a stand-in on PATH that writes its
+// signal mask) has the default back and gets the address as its one argument.
+TEST(ShellExecute, TheStartedProgramGetsTheDefaultSigpipe) {
+  const std::string dir = ::testing::TempDir() + "shell_execute_path";
+  std::filesystem::create_directories(dir);
+  const std::string out = dir + "/seen.txt";
+  {
+    std::ofstream script(dir + "/xdg-open");
+    script << "#!/bin/sh\n{ echo \"$1\"; grep SigIgn /proc/self/status; } > '" << out << "'\n";
+  }
+  std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+  const char* oldPath = getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  const intptr_t result =
+      reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", "https://example.org/a b", nullptr, nullptr, SW_SHOWNORMAL));
+  sigaction(SIGPIPE, &previous, nullptr);
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_GT(result, 32);
+  std::ifstream seen(out);
+  std::string address, mask;
+  std::getline(seen, address);
+  seen >> mask >> mask;   // "SigIgn:" then the hexadecimal mask
+  EXPECT_EQ(address, "https://example.org/a b");
+  ASSERT_FALSE(mask.empty());
+  EXPECT_EQ((std::stoull(mask, nullptr, 16) >> (SIGPIPE - 1)) & 1u, 0u) << mask;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // shell_execute.cpp — ShellExecuteA: "open" hands the address to xdg-open, started directly
 // (never through a shell, so nothing in the address is interpreted) and waited for briefly.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,17 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCS
   char program[] = "xdg-open";
   char* argv[] = {program, const_cast<char*>(file), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return code(kNoAssociation);
+  // The saver ignores SIGPIPE; the programs it starts get the default back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return code(kNoAssociation);
 
   // xdg-open hands the address on and ends; a handler that keeps it running is left to run.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
