@@ -7,12 +7,6 @@
 
 namespace {
 
-// The eight corners of the box lo … hi.
-void boxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, D3DXVECTOR3 out[8]) {
-  for (int i = 0; i < 8; ++i)
-    out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-}
-
 // True when the world-space box around the mesh's box carried by W is not wholly outside the
 // view frustum.
 bool meshVisible(const Mesh& mesh, const D3DXMATRIX& w) {

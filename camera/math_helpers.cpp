@@ -146,6 +146,10 @@ void extractFrustum(IDirect3DDevice8* device) {
   frustumFromMatrix(matrixMultiply(view, projection), frustumPlanes);
 }
 
+void boxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, D3DXVECTOR3 out[8]) {
+  for (int i = 0; i < 8; ++i) out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+}
+
 bool boxInFrustum(const FrustumPlane planes[frustumPlaneCount], const D3DXVECTOR3 corners[8]) {
   for (int p = 0; p < frustumPlaneCount; ++p) {
     const FrustumPlane& plane = planes[p];

@@ -96,6 +96,9 @@ void frustumFromMatrix(const D3DXMATRIX& viewProjection, FrustumPlane out[frustu
 // product. A transform the device cannot report counts as the identity.
 void extractFrustum(IDirect3DDevice8* device);
 
+// The eight corners of the box lo … hi: bit 0 of the index picks x from hi, bit 1 y, bit 2 z.
+void boxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, D3DXVECTOR3 out[8]);
+
 // False when all eight corners lie on the outer side of one plane; true otherwise. Conservative:
 // a box outside the frustum but not wholly beyond any single plane is reported visible.
 bool boxInFrustum(const FrustumPlane planes[frustumPlaneCount], const D3DXVECTOR3 corners[8]);

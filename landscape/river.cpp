@@ -173,11 +173,8 @@ void River::rebuild(RiverPath& path, BufferPool& buffers) const {
 }
 
 bool River::segmentInView(const RiverPath& path, int32_t segment) {
-  const RiverSegmentBounds& b = path.segmentBounds[segment];
-  const D3DXVECTOR3 corners[8] = {{b.low.x, b.low.y, b.low.z},   {b.high.x, b.low.y, b.low.z},
-                                  {b.low.x, b.high.y, b.low.z},  {b.high.x, b.high.y, b.low.z},
-                                  {b.low.x, b.low.y, b.high.z},  {b.high.x, b.low.y, b.high.z},
-                                  {b.low.x, b.high.y, b.high.z}, {b.high.x, b.high.y, b.high.z}};
+  D3DXVECTOR3 corners[8];
+  boxCorners(path.segmentBounds[segment].low, path.segmentBounds[segment].high, corners);
   return boxInFrustum(corners);
 }
 
@@ -216,7 +213,7 @@ void River::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool&
         const int32_t firstPair = s * samplesPerSegment;
         const int32_t lastPair = std::min(end * samplesPerSegment, p.pairCount - 1);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, UINT(2 * firstPair), UINT(2 * (lastPair - firstPair)));
-        s = end;
+        s = end + 1;   // segment `end`, if any, was just found out of view
       }
     }
 

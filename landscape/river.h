@@ -18,9 +18,9 @@
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
-#include "camera/math_helpers.h"
 #include "landscape/river_file.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3dx8/d3dx8_math.h"
 
 constexpr const char* riverShaderPath = "shaders\\River.vsh";
 constexpr int32_t riverStepsPerSegment = 55;

@@ -94,8 +94,8 @@ void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, 
   for (const ShadowBlock& b : blocks_) {
     const D3DVECTOR& lo = b.boundsMin;
     const D3DVECTOR& hi = b.boundsMax;
-    const D3DXVECTOR3 corners[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
-                                    {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}};
+    D3DXVECTOR3 corners[8];
+    boxCorners(D3DXVECTOR3{lo.x, lo.y, lo.z}, D3DXVECTOR3{hi.x, hi.y, hi.z}, corners);
     if (!boxInFrustum(planes, corners)) continue;
     buffers.useVertices(0, b.buffer);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(b.triangleCount));

@@ -12,18 +12,6 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizedHeap = true;
-#else
-constexpr bool kSanitizedHeap = false;
-#endif
-#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizedHeap = true;
-#else
-constexpr bool kSanitizedHeap = false;
-#endif
-
 // The VmFlags line of the mapping in /proc/self/smaps that holds `address`; empty when none does.
 std::string vmFlagsAt(uintptr_t address) {
   std::ifstream smaps("/proc/self/smaps");
@@ -44,7 +32,7 @@ std::string vmFlagsAt(uintptr_t address) {
 
 TEST(HugePageHeapTest, LargeBlocksLandInTheAdvisedRangeAndTheRangeIsKept) {
   const HugePageHeap heap = reserveHugePageHeap();
-  if (kSanitizedHeap) {
+  if (!heapIsGlibcs) {
     EXPECT_FALSE(heap.marked()) << "the sanitizer's allocator is not glibc's heap";
     return;
   }

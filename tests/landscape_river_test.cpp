@@ -13,6 +13,7 @@
 
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
+#include "camera/math_helpers.h"
 #include "landscape/river.h"
 #include "tests/landscape_test_support.h"
 

@@ -12,18 +12,9 @@
 #include <malloc.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define TARNWICK_SANITIZED_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARNWICK_SANITIZED_HEAP 1
-#endif
-
 namespace {
 
-#if defined(__GLIBC__) && !defined(TARNWICK_SANITIZED_HEAP)
+#if defined(__GLIBC__) && !defined(TARNWICK_SANITIZED_HEAP)   // see heapIsGlibcs
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 // glibc's largest threshold for serving a block from a mapping of its own: every block below it
 // (a 1024 × 1024 texture with its mip chain is 5.6 MB) comes from the heap.

@@ -12,6 +12,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// The heap's range can only be set up under glibc's own allocator, not under a sanitizer's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define TARNWICK_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_SANITIZED_HEAP 1
+#endif
+#if defined(__GLIBC__) && !defined(TARNWICK_SANITIZED_HEAP)
+constexpr bool heapIsGlibcs = true;
+#else
+constexpr bool heapIsGlibcs = false;
+#endif
+
 // The heap's range marked for huge pages, [begin, end); empty when nothing was marked.
 struct HugePageHeap {
   uintptr_t begin = 0, end = 0;
