@@ -9,7 +9,6 @@
 #include <epoxy/glx.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,44 +44,12 @@ void installTolerantHandler() {
   gPreviousHandler = XSetErrorHandler(tolerateVanishedWindows);
 }
 
-// Any other X error, on SDL's connection or ours, and a connection lost with its server, end the
-// run through the program's orderly shutdown instead of Xlib's exit: another client may destroy
-// our window (the next request on it fails with BadDrawable), or the server may go away.
-int endRunOnXError(Display* d, XErrorEvent* error) {
-  if (!terminationRequested()) {
-    char text[160] = "";
-    XGetErrorText(d, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "tarnwick3d: X error %s (request %d.%d); ending the run\n", text,
-                 error->request_code, error->minor_code);
-  }
-  requestTermination();
-  return 0;
-}
-
-std::atomic<bool> gConnectionLost{false};
-
-int reportLostDisplay(Display*) {
-  gConnectionLost.store(true);
-  if (!terminationRequested()) std::fprintf(stderr, "tarnwick3d: the X server connection was lost; ending the run\n");
-  requestTermination();
-  return 0;
-}
-
-// Xlib calls this instead of exit(); from then on the connection does nothing.
-void keepRunningWithoutDisplay(Display*, void*) {
-  gConnectionLost.store(true);
-  requestTermination();
-}
-
 // Our own connection to the X server named by $DISPLAY (SDL keeps its own).
 Display* display() {
   if (!gDisplayTried) {
     gDisplayTried = true;
     gDisplay = XOpenDisplay(nullptr);   // null without $DISPLAY
-    if (gDisplay) {
-      installXErrorHandlers();
-      XSetIOErrorExitHandler(gDisplay, keepRunningWithoutDisplay, nullptr);
-    }
+    if (gDisplay) watchX11Display(gDisplay);
   }
   return gDisplay;
 }
@@ -120,28 +87,6 @@ XVisualInfo* chooseGlVisual(Display* d, int screen) {
 }
 
 }  // namespace
-
-bool x11ConnectionLost() { return gConnectionLost.load(); }
-
-void installXErrorHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  XSetErrorHandler(endRunOnXError);
-  XSetIOErrorHandler(reportLostDisplay);
-}
-
-void watchX11Connection(SDL_Window* window) {
-  static Display* watched = nullptr;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  Display* connection = info.info.x11.display;
-  if (!connection || connection == watched) return;
-  watched = connection;
-  installXErrorHandlers();
-  XSetIOErrorExitHandler(connection, keepRunningWithoutDisplay, nullptr);
-}
 
 unsigned long hostWindowId() {
   const RuntimeOptions& options = runtimeOptions();

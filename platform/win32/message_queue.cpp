@@ -315,10 +315,10 @@ void purgeWindowMessages(HWND window) {
 
 void pumpSdlEvents() {
   if (!onSdlThread()) return;
-  // SDL's event pump on a connection that has lost its server can crash inside SDL; the run is
-  // ending then anyway (the loss requested it), so no more events are read.
-  if (x11ConnectionLost()) return;
-  SDL_PumpEvents();
+  // SDL's X11 event handling does not survive its server going away under it (it reads replies
+  // that never came): the pump is left where the loss shows, and no events are read after it.
+  // The run is ending then anyway (the loss requested it).
+  if (!unlessX11ConnectionLost([] { SDL_PumpEvents(); })) return;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
   pumpForeignEvents();

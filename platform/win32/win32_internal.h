@@ -10,11 +10,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/win32/windows.h"
 
 struct SDL_Window;
+struct _XDisplay;   // Xlib's Display
 
 namespace tw32 {
 
@@ -107,14 +109,28 @@ void unregisterTopLevel(Window& window);
 // calls this. Nothing when the lock is not held.
 void releaseInstanceLock();
 
-// ---- foreign X11 windows and X errors (foreign_window.cpp) ----
+// ---- X errors and a lost X server (x11_connection.cpp) ----
 // X errors and a lost X server end the run in order (termination request) instead of exiting.
 void installXErrorHandlers();
 // True once a connection to the X server was lost: nothing may use X (SDL's events included)
 // from then on.
 bool x11ConnectionLost();
-// Also keeps the process running when the X connection of this SDL window is lost.
+// Also keeps the process running when this connection is lost.
+void watchX11Display(_XDisplay* connection);
+// The same for the X connection of this SDL window.
 void watchX11Connection(SDL_Window* window);
+// Runs `call` unless the connection is already lost; a connection lost during it leaves the call
+// there and then, instead of returning failed requests to code that does not check them (SDL's
+// X11 event handling reads the replies it asked for without looking). Only for calls that hold
+// no locks of their own around X requests. False when the connection is lost.
+bool runUnlessX11ConnectionLost(void (*call)(void*), void* context);
+template <typename Call>
+bool unlessX11ConnectionLost(Call&& call) {
+  return runUnlessX11ConnectionLost(
+      [](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, &call);
+}
+
+// ---- foreign X11 windows (foreign_window.cpp) ----
 // The window a host gave us to draw in: --window-id or $XSCREENSAVER_WINDOW, the root window for
 // -root without one; 0 when there is no host (or no X display for -root).
 unsigned long hostWindowId();

@@ -134,10 +134,11 @@ bool createSdlWindow(Window& w) {
 void releaseSdlWindow(Window& w) {
   if (w.foreignParent) {
     destroyForeignChild(w);
-  } else if (w.sdl && !x11ConnectionLost()) {
+  } else if (w.sdl) {
     // Without its X server SDL's teardown would wait for events that never come (hiding waits
     // for UnmapNotify): then the window goes with the connection.
-    SDL_DestroyWindow(w.sdl);
+    SDL_Window* const window = w.sdl;
+    unlessX11ConnectionLost([window] { SDL_DestroyWindow(window); });
   }
   w.sdl = nullptr;
 }
@@ -153,11 +154,9 @@ void showNow(Window& w, bool show) {
   if (w.visible == show) return;
   w.visible = show;
   if (show) w.needsPaint = true;
-  if (!w.sdl || x11ConnectionLost()) return;
-  if (show)
-    SDL_ShowWindow(w.sdl);
-  else
-    SDL_HideWindow(w.sdl);
+  if (!w.sdl) return;
+  SDL_Window* const window = w.sdl;
+  unlessX11ConnectionLost([window, show] { show ? SDL_ShowWindow(window) : SDL_HideWindow(window); });
 }
 
 }  // namespace
