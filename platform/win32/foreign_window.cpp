@@ -3,7 +3,6 @@
 // SDL. Everything fails cleanly (no window, a message on stderr) when the handle is not a live
 // X11 window or SDL does not run on X11; nothing here ever waits for the host.
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <epoxy/glx.h>
