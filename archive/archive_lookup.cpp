@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "archive/archive_blocks.h"
 #include "archive/crc32.h"
@@ -106,4 +107,10 @@ int fetchEntry(ArchiveEntry* out, const char* name, MemoryFile& archive, const c
   out->bytes.reset(lookup.output);
   out->size = delivered;
   return ok ? 1 : 0;
+}
+
+int fetchEntry(ArchiveEntry* out, const char* folder, const char* name, MemoryFile& archive, const char* password) {
+  if (folder == nullptr || name == nullptr) return fetchEntry(out, nullptr, archive, password);
+  const std::string path = std::string(folder) + name;
+  return fetchEntry(out, path.c_str(), archive, password);
 }

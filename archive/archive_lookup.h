@@ -31,3 +31,5 @@ struct ArchiveEntry {
 // entry's bytes. Returns 0 otherwise, with `*out` empty; nothing is reported. `password` may be
 // null; no entry of our archives is enciphered, so it never changes the result.
 int fetchEntry(ArchiveEntry* out, const char* name, MemoryFile& archive, const char* password);
+// The same for the entry `name` in `folder` (a folder name ending in its separator).
+int fetchEntry(ArchiveEntry* out, const char* folder, const char* name, MemoryFile& archive, const char* password);

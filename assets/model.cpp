@@ -9,7 +9,8 @@
 
 #include "archive/archive_lookup.h"
 #include "archive/byte_reader.h"
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/matrices.h"
 
 // The file data a mesh needs only while its buffers are built.
 struct MeshSource {

@@ -19,6 +19,7 @@
 
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8_math.h"
@@ -168,10 +169,11 @@ class Model {
 
   // ---- drawing (model_drawing.cpp) -------------------------------------------------------------
   // Draws with W as the world transform: opaque groups, then alpha groups with alpha test and
-  // blending; meshes whose transformed box is outside `frustumPlanes` are skipped. Leaves stage 0
-  // alpha = TEXTURE × DIFFUSE, blending and alpha test off, DESTBLEND ONE, stage 0 addressing
-  // WRAP, no texture on stage 1, and the world transform as it was. No allocation.
-  void drawModel(IDirect3DDevice8* device, TextureManager& textures, BufferPool& pool) const;
+  // blending; meshes whose transformed box is outside the frame's frustum are skipped. Leaves
+  // stage 0 alpha = TEXTURE × DIFFUSE, blending and alpha test off, DESTBLEND ONE, stage 0
+  // addressing WRAP, no texture on stage 1, and the scene's standing identity world. No
+  // allocation.
+  void drawModel(const DrawContext& context) const;
 
   // ---- state ---------------------------------------------------------------------------------
   bool empty() const { return meshes_.empty(); }

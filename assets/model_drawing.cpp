@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "assets/model.h"
-#include "camera/math_helpers.h"
+#include "math/frustum.h"
+#include "math/matrices.h"
 
 namespace {
 
 // True when the world-space box around the mesh's box carried by W is not wholly outside the
-// view frustum.
-bool meshVisible(const Mesh& mesh, const D3DXMATRIX& w) {
+// view frustum `planes`.
+bool meshVisible(const Mesh& mesh, const D3DXMATRIX& w, const FrustumPlane planes[frustumPlaneCount]) {
   D3DXVECTOR3 corners[8];
   boxCorners(mesh.boxMin, mesh.boxMax, corners);
   D3DXVECTOR3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
@@ -20,21 +21,23 @@ bool meshVisible(const Mesh& mesh, const D3DXMATRIX& w) {
     hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
   }
   boxCorners(lo, hi, corners);
-  return boxInFrustum(frustumPlanes, corners);
+  return boxInFrustum(planes, corners);
 }
 
 }  // namespace
 
-void Model::drawModel(IDirect3DDevice8* device, TextureManager& textures, BufferPool& pool) const {
+void Model::drawModel(const DrawContext& context) const {
+  IDirect3DDevice8* device = context.device;
   if (!device) return;
-  D3DMATRIX saved{};
-  const bool restore = SUCCEEDED(device->GetTransform(D3DTS_WORLD, &saved));
+  TextureManager& textures = context.textures;
+  BufferPool& pool = context.buffers;
+  const FrustumPlane* planes = context.frame.planes;
   device->SetTransform(D3DTS_WORLD, &world_);
 
   // Which meshes are in view does not change between the passes.
   bool visible[64];
   const size_t remembered = meshes_.size() < 64 ? meshes_.size() : 64;
-  for (size_t i = 0; i < remembered; ++i) visible[i] = meshes_[i].vertexBuffer >= 0 && meshVisible(meshes_[i], world_);
+  for (size_t i = 0; i < remembered; ++i) visible[i] = meshes_[i].vertexBuffer >= 0 && meshVisible(meshes_[i], world_, planes);
 
   int32_t boundMaterial = -2;   // none yet
   for (uint8_t pass = 0; pass < 2; ++pass) {
@@ -51,7 +54,7 @@ void Model::drawModel(IDirect3DDevice8* device, TextureManager& textures, Buffer
     for (size_t i = 0; i < meshes_.size(); ++i) {
       const Mesh& mesh = meshes_[i];
       if (mesh.vertexBuffer < 0 || mesh.deviceVertexCount == 0) continue;
-      if (!(i < remembered ? visible[i] : meshVisible(mesh, world_))) continue;
+      if (!(i < remembered ? visible[i] : meshVisible(mesh, world_, planes))) continue;
       bool selected = false;
       for (const FaceGroup& group : mesh.groups) {
         if (group.faceCount == 0 || group.indexBuffer < 0 || group.alpha != pass) continue;
@@ -84,5 +87,6 @@ void Model::drawModel(IDirect3DDevice8* device, TextureManager& textures, Buffer
   device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
   device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
   device->SetTexture(1, nullptr);
-  if (restore) device->SetTransform(D3DTS_WORLD, &saved);
+  const D3DXMATRIX identity = identityMatrix();
+  device->SetTransform(D3DTS_WORLD, &identity);
 }

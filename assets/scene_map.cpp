@@ -7,7 +7,7 @@
 
 #include "archive/archive_lookup.h"
 #include "archive/byte_reader.h"
-#include "camera/math_helpers.h"
+#include "math/matrices.h"
 
 namespace {
 
@@ -126,10 +126,9 @@ void SceneMap::pose(Model& model, const Placement& p) {
   model.setRotationMatrix(matrixMultiply(p.rotation, model.rotation()));
 }
 
-void SceneMap::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& pool) {
-  if (!device) return;
-  D3DMATRIX view = identityMatrix();
-  device->GetTransform(D3DTS_VIEW, &view);
+void SceneMap::draw(const DrawContext& context) {
+  if (!context.device) return;
+  const D3DMATRIX& view = context.frame.view;
   for (int32_t i = 0; i < placementCount_; ++i) {
     const Placement& p = placements_[size_t(i)];
     if (p.creature.mayBeWatched != 0 && !p.creature.watchActive) continue;
@@ -145,6 +144,6 @@ void SceneMap::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPo
       if (std::fabs(depth) > p.maxDistance) continue;
     }
     m.model.alphaReference = m.alphaReference;
-    m.model.drawModel(device, textures, pool);
+    m.model.drawModel(context);
   }
 }

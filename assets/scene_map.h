@@ -19,6 +19,7 @@
 
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "assets/model.h"
 #include "assets/texture_manager.h"
 #include "camera/creature_track.h"
@@ -93,7 +94,7 @@ class SceneMap {
   // Draws every placement with the caller's render states (scene pass or glow mask), skipping
   // watchable creatures that are not watched and placements beyond their maxDistance. No
   // allocation.
-  void draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& pool);
+  void draw(const DrawContext& context);
 
   // What the camera director needs: the entries in map order and their track fields.
   int32_t creatureCount() const { return placementCount_; }

@@ -10,7 +10,7 @@
 
 #include "camera/camera_director.h"
 #include "camera/creature_track.h"
-#include "camera/random_numbers.h"
+#include "math/random_numbers.h"
 #include "camera/track_set.h"
 
 namespace {
@@ -51,8 +51,6 @@ struct Scene : DirectorScene {
   CreatureTrack creatures[14];
   int32_t creatureCount() override { return 14; }
   CreatureTrack* creature(int32_t entry) override { return entry >= 0 && entry < 14 ? &creatures[entry] : nullptr; }
-  void takeSnapshot(IDirect3DDevice8*) override {}
-  void startFade() override {}
 };
 
 double nanosecondsPer(Clock::time_point start, long count) {
@@ -65,7 +63,7 @@ int main() {
   auto tracks = std::make_unique<TrackSet>();
   std::vector<uint8_t> file = windingTracks(24, 9);
   if (tracks->loadTracks(nullptr, "bench", file.data(), uint32_t(file.size())) != S_OK) {
-    std::printf("camera_bench: %s\n", tracks->loadProblem().c_str());
+    std::printf("camera_bench: %s\n", tracks->loadError());
     return 1;
   }
   const float dt = 0.1667f;   // 60 frames a second
@@ -89,16 +87,17 @@ int main() {
     scene.creatures[c].startSegment = c % 9;
     placeCreature(*tracks, scene.creatures[c]);
   }
-  seedRandom(1);
+  RandomNumbers random;
+  random.seedRandom(1);
   CameraDirector director;
-  director.attach(tracks.get(), &scene);
+  director.attach(tracks.get(), &scene, &random);
   director.buildShotList();
   director.beginFirstShot();
   const long frames = 20000;
   start = Clock::now();
   for (long f = 0; f < frames; ++f) {
     for (CreatureTrack& c : scene.creatures) stepCreature(*tracks, c, dt);
-    director.directCamera(nullptr, dt);
+    director.directCamera(dt);
   }
   double frame = nanosecondsPer(start, frames);
   std::printf("frame of 14 creatures + camera: %8.0f ns (%.3f%% of a 16.7 ms frame)\n", frame,

@@ -15,7 +15,9 @@
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "bench/bench_device.h"
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/frame_view.h"
+#include "math/matrices.h"
 #include "scene/landscape_scene.h"
 
 namespace {
@@ -32,8 +34,6 @@ struct BenchHost : SceneHost {
   TextureManager& textures() override { return table; }
   BufferPool& buffers() override { return pool; }
   void logLine(const char*) override {}
-  void drawOverlay(IDirect3DDevice8*) override {}
-  void restartFrameClock() override {}
   SceneSound* sound() override { return nullptr; }
   SceneOptions sceneOptions() override { return SceneOptions{1, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true}; }
 };
@@ -42,17 +42,14 @@ struct BenchHost : SceneHost {
 // that a busy machine does not change much.
 double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
 
-// Points the view from the camera's place towards the sun, turned `degreesAside` to its right,
-// and rebuilds the frustum planes for it.
-void turnTowardsSun(const LandscapeScene& scene, IDirect3DDevice8* device, float degreesAside) {
-  const float toRadians = 0.017453292f;
-  const float a = (scene.sun.azimuth + degreesAside) * toRadians, e = scene.sun.elevation * toRadians;
+// The view from the camera's place towards the sun, turned `degreesAside` to its right.
+FrameView viewTowardsSun(const LandscapeScene& scene, float degreesAside) {
+  const float a = (scene.sun.azimuth + degreesAside) * radiansPerDegree, e = scene.sun.elevation * radiansPerDegree;
   const D3DXVECTOR3 eye = scene.director.cameraEye;
   const D3DXVECTOR3 target{eye.x + std::cos(e) * std::cos(a), eye.y + std::sin(e), eye.z + std::cos(e) * std::sin(a)};
   D3DXMATRIX view;
   lookAtMatrix(eye, target, D3DXVECTOR3{0.0f, 1.0f, 0.0f}, view);
-  device->SetTransform(D3DTS_VIEW, &view);
-  extractFrustum(device);
+  return makeFrameView(view, scene.projection());
 }
 
 double median(std::vector<double> v) {
@@ -97,12 +94,12 @@ int main(int argc, char** argv) {
       runCpuStart = cpuMs();
     }
     const Clock::time_point t0 = Clock::now();
-    scene->frameMove(device, 16.0f);
+    scene->frameMove(16.0f);
     const Clock::time_point t1 = Clock::now();
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
     const Clock::time_point t2 = Clock::now();
-    scene->drawScene(device);
+    scene->drawScene(DrawContext{device, host->table, host->pool, scene->frameView()});
     const Clock::time_point t3 = Clock::now();
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -149,35 +146,37 @@ int main(int argc, char** argv) {
                         {"empty frame", false, Effect::none, -1.0f},
                         {"empty + glow copies", false, Effect::copies, -1.0f}};
   scene->sun.visible = 1;
-  scene->drawGlowMask(device);   // a mask for the variants that draw only the copies
+  // A mask for the variants that draw only the copies.
+  scene->drawGlowMask(DrawContext{device, host->table, host->pool, scene->frameView()});
   constexpr int blockFrames = 40;
   for (int block = 0; block < blocks; ++block) {
     for (Variant& v : variants) {
       const Clock::time_point start = Clock::now();
       const double cpuStart = cpuMs();
       for (int frame = 0; frame < blockFrames; ++frame) {
-        scene->frameMove(device, 16.0f);
-        if (v.sunOff >= 0.0f) turnTowardsSun(*scene, device, v.sunOff);
+        scene->frameMove(16.0f);
+        const FrameView view = v.sunOff >= 0.0f ? viewTowardsSun(*scene, v.sunOff) : scene->frameView();
+        const DrawContext context{device, host->table, host->pool, view};
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
-        if (v.withScene) scene->drawScene(device);
+        if (v.withScene) scene->drawScene(context);
         D3DVIEWPORT8 viewport{};
         device->GetViewport(&viewport);
         switch (v.effect) {
           case Effect::none: break;
           case Effect::glow:
             scene->sun.visible = 1;
-            scene->drawSunGlow(device, viewport);
+            scene->drawSunGlow(context, viewport);
             break;
           case Effect::fade:
             if (!scene->shotFade.enabled) break;
             scene->shotFade.alpha = 128.0f;
             device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-            scene->shotFade.drawFade(device, host->pool);
+            scene->shotFade.drawFade(context);
             break;
           case Effect::copies:
             scene->glowBounds = GlowBounds{};
-            scene->drawGlow(device, viewport);
+            scene->drawGlow(context, viewport);
             break;
         }
         device->EndScene();

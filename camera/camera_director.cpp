@@ -4,12 +4,13 @@
 #include <cmath>
 #include <utility>
 
-#include "camera/math_helpers.h"
-#include "camera/random_numbers.h"
+#include "math/angles.h"
+#include "math/vectors.h"
 
-void CameraDirector::attach(TrackSet* tracks, DirectorScene* scene) {
+void CameraDirector::attach(TrackSet* tracks, DirectorScene* scene, RandomNumbers* random) {
   tracks_ = tracks;
   scene_ = scene;
+  random_ = random;
 }
 
 void CameraDirector::buildShotList() {
@@ -33,11 +34,11 @@ void CameraDirector::buildShotList() {
     }
   }
 
-  if (list.count > 0) {
-    int32_t swaps = int32_t(std::floor(randomFraction() * 100.0f + 25.0f));
+  if (list.count > 0 && random_) {
+    int32_t swaps = int32_t(std::floor(random_->randomFraction() * 100.0f + 25.0f));
     for (int32_t n = 0; n < swaps; ++n) {
-      int32_t i = randomIndex(list.count);
-      int32_t j = randomIndex(list.count);
+      int32_t i = random_->randomIndex(list.count);
+      int32_t j = random_->randomIndex(list.count);
       std::swap(list.entries[i], list.entries[j]);
     }
     // A shot is not played twice in a row across a reshuffle.
@@ -74,11 +75,8 @@ void CameraDirector::beginFirstShot() {
     holdFixedView();
 }
 
-void CameraDirector::changeShot(IDirect3DDevice8* device) {
-  if (scene_) {
-    scene_->takeSnapshot(device);
-    scene_->startFade();
-  }
+void CameraDirector::changeShot() {
+  shotChanged_ = true;
   if (++shotPosition >= shotList.count) buildShotList();
   if (hasShot())
     beginShot(shotList.entries[shotPosition]);
@@ -86,16 +84,19 @@ void CameraDirector::changeShot(IDirect3DDevice8* device) {
     holdFixedView();
 }
 
-void CameraDirector::directCamera(IDirect3DDevice8* device, float dt) {
+bool CameraDirector::directCamera(float dt) {
   if (!hasShot() || !tracks_) {
     holdFixedView();
-    return;
+  } else {
+    const ShotEntry entry = shotList.entries[shotPosition];
+    if (entry.creature)
+      watchCreature(entry.index);
+    else
+      flyTrack(entry.index, dt);
   }
-  const ShotEntry entry = shotList.entries[shotPosition];
-  if (entry.creature)
-    watchCreature(device, entry.index);
-  else
-    flyTrack(device, entry.index, dt);
+  const bool changed = shotChanged_;
+  shotChanged_ = false;
+  return changed;
 }
 
 void CameraDirector::holdFixedView() {
@@ -123,18 +124,18 @@ bool CameraDirector::watchFrom(const D3DXVECTOR3& station, const D3DXVECTOR3& su
   return true;
 }
 
-void CameraDirector::watchCreature(IDirect3DDevice8* device, int32_t entry) {
+void CameraDirector::watchCreature(int32_t entry) {
   CreatureTrack* c = scene_ ? scene_->creature(entry) : nullptr;
   if (!c || !c->watchActive) {   // the creature finished its lap (or is gone)
-    changeShot(device);
+    changeShot();
     return;
   }
   watchFrom(stationOf(c->trackIndex, c->currentSegment), c->trackPosition, false);
 }
 
-void CameraDirector::flyTrack(IDirect3DDevice8* device, int32_t track, float dt) {
+void CameraDirector::flyTrack(int32_t track, float dt) {
   if (!tracks_->walkable(track)) {   // a lap that can never end: the shot ends at once
-    changeShot(device);
+    changeShot();
     return;
   }
   TrackFollower& follower = tracks_->follower;
@@ -147,7 +148,7 @@ void CameraDirector::flyTrack(IDirect3DDevice8* device, int32_t track, float dt)
     watchFrom(stationOf(track, follower.segment), follower.position, true);
 
   if (follower.lapDone) {
-    changeShot(device);
+    changeShot();
     if (!hasShot()) return;
   }
   savedDistance = follower.distance;

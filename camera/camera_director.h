@@ -3,22 +3,22 @@
 //
 // A camera shot flies one recorded track for one full lap (a stationary track is watched instead
 // from the look-at points of its segments); a creature shot watches one creature of the scene map
-// from the stations of its track until the creature completes a lap. Each change of shot asks the
-// scene for a snapshot of the last picture and a crossfade. When the list is used up it is
+// from the stations of its track until the creature completes a lap. Each change of shot is
+// reported to the caller of the frame's step, which crossfades from the old shot's last picture. When the list is used up it is
 // shuffled anew, never starting with the shot that just ended (unless it is the only one). With no
 // shot at all the director holds a fixed view over the valley.
 //
 // The director moves the camera with the track set's one follower and keeps the camera's own
 // cursor (distance, segment, pause) between frames. It needs the scene only through
-// `DirectorScene`: the creatures of the scene map and the snapshot and fade of the crossfade.
-// Per-frame work (`directCamera`) never allocates.
+// `DirectorScene` (the creatures of the scene map) and the scene's random numbers for the
+// shuffle. Per-frame work (`directCamera`) never allocates and draws nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "camera/creature_track.h"
 #include "camera/track_set.h"
-#include "platform/d3d8/d3d8.h"
+#include "math/random_numbers.h"
 #include "platform/d3dx8/d3dx8_math.h"
 
 constexpr int32_t shotListSize = 100;   // entries the play list holds; further shots are left out
@@ -48,10 +48,6 @@ class DirectorScene {
   virtual int32_t creatureCount() = 0;
   // The track fields of scene-map entry `entry`, or null when it has none.
   virtual CreatureTrack* creature(int32_t entry) = 0;
-  // At a change of shot, before the next shot begins: the present picture into the shot fade's
-  // texture (drawn with the previous frame's view), then the start of the crossfade.
-  virtual void takeSnapshot(IDirect3DDevice8* device) = 0;
-  virtual void startFade() = 0;
 
  protected:
   ~DirectorScene() = default;
@@ -67,8 +63,9 @@ struct CameraDirector {
   int32_t savedSegment = 0;
   float savedPause = 0.0f;
 
-  // The tracks the camera flies and the scene it serves (null: no creatures, no crossfade).
-  void attach(TrackSet* tracks, DirectorScene* scene);
+  // The tracks the camera flies, the scene it serves (null: no creatures) and the random numbers
+  // it shuffles with (null: the list keeps its order).
+  void attach(TrackSet* tracks, DirectorScene* scene, RandomNumbers* random);
 
   // Fills the list with every walkable track that is not marked notCamera, then every scene-map
   // entry that may be watched and follows a walkable track (at most shotListSize in all),
@@ -83,22 +80,25 @@ struct CameraDirector {
   // Begins the first entry of the list, or holds the fixed view when the list is empty.
   void beginFirstShot();
 
-  // Snapshot and crossfade, then the next entry (a new shuffle when the list is used up).
-  void changeShot(IDirect3DDevice8* device);
+  // The next entry (a new shuffle when the list is used up); the next directCamera reports it.
+  void changeShot();
 
   // The per-frame step, dt in time units of 0.1 s: plays the current shot and leaves cameraEye,
-  // cameraYaw and cameraPitch for the view.
-  void directCamera(IDirect3DDevice8* device, float dt);
+  // cameraYaw and cameraPitch for the view. True when a shot ended and the next began since the
+  // last step (the caller crossfades).
+  bool directCamera(float dt);
 
   bool hasShot() const { return shotPosition >= 0 && shotPosition < shotList.count; }
 
  private:
   void holdFixedView();
-  void watchCreature(IDirect3DDevice8* device, int32_t entry);
-  void flyTrack(IDirect3DDevice8* device, int32_t track, float dt);
+  void watchCreature(int32_t entry);
+  void flyTrack(int32_t track, float dt);
   bool watchFrom(const D3DXVECTOR3& station, const D3DXVECTOR3& subject, bool zeroHeadingWhenDxIsZero);
   D3DXVECTOR3 stationOf(int32_t track, int32_t segment) const;
 
   TrackSet* tracks_ = nullptr;
   DirectorScene* scene_ = nullptr;
+  RandomNumbers* random_ = nullptr;
+  bool shotChanged_ = false;   // changeShot ran since the last report
 };

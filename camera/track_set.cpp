@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "archive/byte_reader.h"
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/vectors.h"
 
 namespace {
 

@@ -93,12 +93,13 @@ class TrackSet {
   // 21 bytes, 33 with a look-at point) and measures every track. The device and name are not
   // used for parsing; the name appears in the problem text. Returns S_OK for a clean file. For a
   // damaged one it returns E_FAIL, keeps what could be read soundly and says why in
-  // `loadProblem()`: a short buffer keeps the tracks before the one it cuts; more than 50 tracks
+  // `loadError()`: a short buffer keeps the tracks before the one it cuts; more than 50 tracks
   // keep the first 50; a track of more than 150 keys keeps its first 150; bytes after the last
   // track are ignored. Replaces whatever the set held before.
   HRESULT loadTracks(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, uint32_t length);
   // Empty after a clean load; otherwise one line for the run log.
-  const std::string& loadProblem() const { return problem_; }
+  // What the last load found wrong, one line per problem; null when nothing.
+  const char* loadError() const { return problem_.empty() ? nullptr : problem_.c_str(); }
 
   // Measures the track follower.trackIndex: segment count and segment lengths. Tracks of fewer
   // than 2 keys are left unmeasured (segmentCount 0).

@@ -14,7 +14,7 @@
 
 #include "camera/camera_director.h"
 #include "camera/creature_track.h"
-#include "camera/random_numbers.h"
+#include "math/random_numbers.h"
 #include "camera/track_set.h"
 
 namespace {
@@ -40,8 +40,6 @@ struct Scene : DirectorScene {
   int32_t count = 0;
   int32_t creatureCount() override { return count; }
   CreatureTrack* creature(int32_t entry) override { return entry >= 0 && entry < count ? &creatures[entry] : nullptr; }
-  void takeSnapshot(IDirect3DDevice8*) override {}
-  void startFade() override {}
 };
 
 }  // namespace
@@ -79,9 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.creatures[t].mayBeWatched = t % 2;
     placeCreature(*set, scene.creatures[t]);
   }
-  seedRandom(uint32_t(size));
+  RandomNumbers random;
+  random.seedRandom(uint32_t(size));
   CameraDirector director;
-  director.attach(set.get(), &scene);
+  director.attach(set.get(), &scene, &random);
   director.buildShotList();
   director.beginFirstShot();
   bool allSane = true;
@@ -89,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int frame = 0; frame < 60; ++frame) {
     float dt = frame % 7 == 0 ? 5.0f : 0.16f;
     for (int32_t c = 0; c < scene.count; ++c) stepCreature(*set, scene.creatures[c], dt);
-    director.directCamera(nullptr, dt);
+    director.directCamera(dt);
     if (allSane) check(finite(director.cameraEye) && std::isfinite(director.cameraYaw) && std::isfinite(director.cameraPitch));
   }
   return 0;

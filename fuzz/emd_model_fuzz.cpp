@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (float dt : {0.0f, 30.0f, 70.0f, 250.0f}) model.animate(*bench.pool, dt);
   check(model.clock() >= 0.0f && model.clock() <= 100.0f);
   static TextureManager textures;   // no device: materials bind nothing
-  model.drawModel(&bench.device, textures, *bench.pool);
+  model.drawModel(bench.context(textures));
   return 0;
 }

@@ -8,7 +8,9 @@
 
 #include "assets/buffer_pool.h"
 #include "assets/model.h"
-#include "camera/math_helpers.h"
+#include "math/matrices.h"
+#include "assets/draw_context.h"
+#include "math/frame_view.h"
 #include "tests/recording_device.h"
 
 namespace model_fuzz {
@@ -21,16 +23,18 @@ inline void check(bool ok) {
 struct Bench {
   RecordingDevice device;
   std::unique_ptr<BufferPool> pool = std::make_unique<BufferPool>();
+  FrameView view{};   // ten units back from the origin, 90° each way
 
   Bench() {
     pool->init(&device, nullptr);
     D3DXMATRIX projection{};
     projection._11 = projection._22 = 1.0f;
     projection._33 = 1.001f, projection._34 = 1.0f, projection._43 = -1.001f;
-    D3DXMATRIX view = identityMatrix();
-    view._43 = 10.0f;
-    frustumFromMatrix(matrixMultiply(view, projection), frustumPlanes);
+    D3DXMATRIX eye = identityMatrix();
+    eye._43 = 10.0f;
+    view = makeFrameView(eye, projection);
   }
+  DrawContext context(TextureManager& textures) { return DrawContext{&device, textures, *pool, view}; }
   ~Bench() {
     for (int32_t i = 0; i < pool->vertexBufferCount(); ++i)
       if (pool->vertexRecord(i).buffer) pool->vertexRecord(i).buffer->Release();

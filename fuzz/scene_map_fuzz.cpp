@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < map->placementCount(); ++i) map->placement(i).creature.watchActive = i & 1;
   for (float dt : {0.16f, 5.0f, 0.0f, 40.0f}) {
     map->update(*bench.pool, dt);
-    map->draw(&bench.device, textures, *bench.pool);
+    map->draw(bench.context(textures));
   }
   check(map->creature(map->creatureCount()) == nullptr && map->creature(-1) == nullptr);
   return 0;

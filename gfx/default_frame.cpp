@@ -67,10 +67,6 @@ void setDefaultView(IDirect3DDevice8* device) {
   device->SetTransform(D3DTS_VIEW, &view);
 }
 
-void drawDefaultFrame(IDirect3DDevice8* device, const std::function<void()>& overlay) {
+void drawDefaultFrame(IDirect3DDevice8* device) {
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, defaultClearColour, 1.0f, 0);
-  device->BeginScene();
-  if (overlay) overlay();
-  device->EndScene();
-  device->Present(nullptr, nullptr, nullptr, nullptr);
 }

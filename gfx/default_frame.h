@@ -1,8 +1,6 @@
 // default_frame.h — the application's drawing defaults before a scene replaces them: standing
-// device state, a fixed view, and a frame that is a blue clear and a present.
+// device state, a fixed view, and a frame that is a blue clear.
 #pragma once
-
-#include <functional>
 
 #include "platform/d3d8/d3d8.h"
 
@@ -12,8 +10,8 @@
 void setDefaultDeviceState(IDirect3DDevice8* device);
 // Left-handed view from (0, 0, −1) towards the origin, y up.
 void setDefaultView(IDirect3DDevice8* device);
-// Clears target and depth to opaque blue and depth 1, begins the scene, runs `overlay`
-// (may be null), ends the scene and presents.
-void drawDefaultFrame(IDirect3DDevice8* device, const std::function<void()>& overlay);
+// Clears target and depth to opaque blue and depth 1 (inside the application's frame, which
+// draws the overlay over it and presents).
+void drawDefaultFrame(IDirect3DDevice8* device);
 
 constexpr D3DCOLOR defaultClearColour = 0xFF0000FF;

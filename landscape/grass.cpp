@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
-#include "camera/random_numbers.h"
 #include "landscape/archive_shader.h"
+#include "math/angles.h"
+#include "math/frustum.h"
+#include "math/matrices.h"
+#include "media/media_catalog.h"
 
 const GrassVertex grassTemplate[6] = {
     {-30, 0, 0, 1, 1},     {30, 0, 0, 0.01f, 1},     {30, 30, 0, 0.01f, 0.01f},
@@ -15,7 +19,7 @@ const GrassVertex grassTemplate[6] = {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
+constexpr float pi = std::numbers::pi_v<float>;
 
 // Stream 0: position, texture coordinates.
 const DWORD grassDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(7, D3DVSDT_FLOAT2),
@@ -81,15 +85,15 @@ int32_t Grass::tuftCount() const {
 }
 
 void Grass::build(IDirect3DDevice8* device, MemoryFile& archive, const char* password, const Terrain& terrain,
-                  bool moreGrass) {
+                  bool moreGrass, RandomNumbers& random) {
   release();
   makeRegions(terrain.sizeX(), terrain.sizeZ());
-  if (terrain.loaded()) placeTufts(terrain, moreGrass ? grassMoreDensity : grassFewerDensity);
+  if (terrain.loaded()) placeTufts(terrain, moreGrass ? grassMoreDensity : grassFewerDensity, random);
   for (GrassRegion& r : regions_) {
     setCorners(r);
-    if (!r.tufts.empty()) fillRegion(device, r);
+    if (!r.tufts.empty()) fillRegion(device, r, random);
   }
-  shader_ = createArchiveShader(device, archive, password, grassShaderPath, grassDeclaration);
+  shader_ = createArchiveShader(device, archive, password, grassShaderEntry, grassDeclaration);
 }
 
 // Outer loop along x, inner along z.
@@ -109,13 +113,13 @@ void Grass::makeRegions(float sizeX, float sizeZ) {
 
 // Each tuft within three quarters of a cell of its patch, at a random distance, then a random
 // angle; it joins the first region whose open rectangle holds it, or is dropped.
-void Grass::placeTufts(const Terrain& terrain, float density) {
+void Grass::placeTufts(const Terrain& terrain, float density, RandomNumbers& random) {
   const float reach = terrain.cellX() * 0.75f;
   for (const GrassPatch& patch : patches_) {
     const int32_t count = int32_t(float(patch.tuftCount) * density);
     for (int32_t t = 0; t < count; ++t) {
-      const float distance = randomFraction() * reach;
-      const float angle = randomFraction() * 360.0f * radiansPerDegree;
+      const float distance = random.randomFraction() * reach;
+      const float angle = random.randomFraction() * 360.0f * radiansPerDegree;
       const float x = patch.x + std::cos(angle) * distance, z = patch.z + std::sin(angle) * distance;
       const float y = terrain.heightAt(x, z);
       for (GrassRegion& r : regions_) {
@@ -131,7 +135,7 @@ void Grass::placeTufts(const Terrain& terrain, float density) {
 
 // Per tuft, one scale s: quad q turned by q · 90° about y and scaled by (s, 2.25 s, s), standing
 // at four times the base point.
-void Grass::fillRegion(IDirect3DDevice8* device, GrassRegion& region) {
+void Grass::fillRegion(IDirect3DDevice8* device, GrassRegion& region, RandomNumbers& random) {
   const UINT bytes = UINT(region.tufts.size() * grassVerticesPerTuft * sizeof(GrassVertex));
   if (!device || device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, grassVertexFormat, D3DPOOL_MANAGED,
                                             &region.buffer) < 0 || !region.buffer) {
@@ -146,7 +150,7 @@ void Grass::fillRegion(IDirect3DDevice8* device, GrassRegion& region) {
   }
   auto* out = reinterpret_cast<GrassVertex*>(data);
   for (const D3DXVECTOR3& base : region.tufts) {
-    const float s = (randomFraction() - 0.5f) / 2.0f + 2.0f;
+    const float s = (random.randomFraction() - 0.5f) / 2.0f + 2.0f;
     for (int q = 0; q < 2; ++q) {
       D3DXMATRIX rotation, scaling, m;
       D3DXMatrixRotationY(&rotation, float(q) * pi / 2.0f);
@@ -166,8 +170,8 @@ void Grass::fillRegion(IDirect3DDevice8* device, GrassRegion& region) {
   region.buffer->Unlock();
 }
 
-void Grass::draw(IDirect3DDevice8* device, TextureManager& textures, const TextureSlot& grassTexture,
-                 const FrustumPlane planes[frustumPlaneCount], double shaderSeconds) const {
+void Grass::draw(const DrawContext& context, const TextureSlot& grassTexture, double shaderSeconds) const {
+  IDirect3DDevice8* device = context.device;
   for (const Constant& c : fixedConstants) device->SetVertexShaderConstant(c.reg, c.value, 1);
   float phases[4];
   for (int k = 0; k < 4; ++k) {
@@ -176,12 +180,9 @@ void Grass::draw(IDirect3DDevice8* device, TextureManager& textures, const Textu
   }
   device->SetVertexShaderConstant(9, phases, 1);
 
-  D3DXMATRIX view = identityMatrix(), projection = identityMatrix();
-  device->GetTransform(D3DTS_VIEW, &view);
-  device->GetTransform(D3DTS_PROJECTION, &projection);
   D3DXMATRIX scale = identityMatrix();
   scale._11 = scale._22 = scale._33 = grassStoredScale;
-  const D3DXMATRIX all = matrixMultiply(matrixMultiply(scale, view), projection);
+  const D3DXMATRIX all = matrixMultiply(matrixMultiply(scale, context.frame.view), context.frame.projection);
   float transposed[16];
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) transposed[row * 4 + col] = all.m[col][row];
@@ -203,10 +204,10 @@ void Grass::draw(IDirect3DDevice8* device, TextureManager& textures, const Textu
   device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
 
   if (shader_ != 0) {
-    textures.bind(0, grassTexture);
+    context.textures.bind(0, grassTexture);
     device->SetVertexShader(shader_);
     for (const GrassRegion& r : regions_) {
-      if (!r.buffer || !boxInFrustum(planes, r.cullCorners)) continue;
+      if (!r.buffer || !boxInFrustum(context.frame.planes, r.cullCorners)) continue;
       device->SetStreamSource(0, r.buffer, sizeof(GrassVertex));
       device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(4 * r.tufts.size()));
     }

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "archive/memory_file.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
-#include "camera/math_helpers.h"
 #include "landscape/grass_file.h"
 #include "landscape/terrain.h"
+#include "math/random_numbers.h"
 #include "platform/d3d8/d3d8.h"
 
-constexpr const char* grassShaderPath = "shaders\\grass.vsh";
 constexpr DWORD grassVertexFormat = D3DFVF_XYZ | D3DFVF_TEX1;   // 0x102
 constexpr int grassRegionsAcross = 4;                            // regions along x and along z
 constexpr int grassVerticesPerTuft = 12;
@@ -57,21 +57,20 @@ class Grass {
   bool load(const uint8_t* bytes, uint32_t size);
 
   // Once, after the terrain: makes the 16 regions over the terrain's extent, places the tufts
-  // round the patches with nextRandom (1.1 tufts per listed tuft with `moreGrass`, else 0.75),
-  // fills a buffer per region with tufts, and makes the grass shader from grassShaderPath in
+  // round the patches with `random` (1.1 tufts per listed tuft with `moreGrass`, else 0.75),
+  // fills a buffer per region with tufts, and makes the grass shader from grassShaderEntry in
   // `archive`. On an unloaded terrain no tuft is placed. A region whose buffer cannot be made or
   // locked is left without one; without the shader nothing is drawn.
   void build(IDirect3DDevice8* device, MemoryFile& archive, const char* password, const Terrain& terrain,
-             bool moreGrass);
+             bool moreGrass, RandomNumbers& random);
 
   // Once per frame, last of the scene objects: sets the grass shader's constants (its waves'
   // time phases from `shaderSeconds`, the shader clock in seconds, each reduced by its wave's
   // own period), its states, binds `grassTexture`, and draws each region with tufts whose box
-  // `boxInFrustum` accepts against `planes`. Leaves culling counter-clockwise, alpha test off and
-  // destination factor one. Expects blending on, the alpha comparison greater-or-equal. No
-  // allocation.
-  void draw(IDirect3DDevice8* device, TextureManager& textures, const TextureSlot& grassTexture,
-            const FrustumPlane planes[frustumPlaneCount], double shaderSeconds) const;
+  // `boxInFrustum` accepts against the frame's frustum. Leaves culling counter-clockwise, alpha
+  // test off and destination factor one. Expects blending on, the alpha comparison
+  // greater-or-equal. No allocation.
+  void draw(const DrawContext& context, const TextureSlot& grassTexture, double shaderSeconds) const;
 
   int32_t patchCount() const { return int32_t(patches_.size()); }
   const GrassPatch& patch(int32_t index) const { return patches_[size_t(index)]; }
@@ -83,8 +82,8 @@ class Grass {
  private:
   void release();
   void makeRegions(float sizeX, float sizeZ);
-  void placeTufts(const Terrain& terrain, float density);
-  static void fillRegion(IDirect3DDevice8* device, GrassRegion& region);
+  void placeTufts(const Terrain& terrain, float density, RandomNumbers& random);
+  static void fillRegion(IDirect3DDevice8* device, GrassRegion& region, RandomNumbers& random);
 
   std::vector<GrassPatch> patches_;
   std::vector<GrassRegion> regions_;

@@ -10,8 +10,11 @@
 
 #include "archive/archive_lookup.h"
 #include "assets/vertex_formats.h"
-#include "camera/math_helpers.h"
 #include "landscape/archive_shader.h"
+#include "math/angles.h"
+#include "math/frustum.h"
+#include "math/vectors.h"
+#include "media/media_catalog.h"
 
 const float riverShaderConstants[4][4] = {
     {1.0f, -0.5f, 0.041f, -0.001388f},
@@ -95,7 +98,7 @@ bool River::load(IDirect3DDevice8*, const char*, const uint8_t* bytes, uint32_t 
 void River::createShader(IDirect3DDevice8* device, MemoryFile& archive, const char* password) {
   rebuildCounter_ = 2;
   pathCount_ = 0;
-  shader_ = createArchiveShader(device, archive, password, riverShaderPath, riverDeclaration);
+  shader_ = createArchiveShader(device, archive, password, riverShaderEntry, riverDeclaration);
 }
 
 void River::update(BufferPool& buffers) {
@@ -172,13 +175,15 @@ void River::rebuild(RiverPath& path, BufferPool& buffers) const {
   buffers.unlockVertices(path.strip);
 }
 
-bool River::segmentInView(const RiverPath& path, int32_t segment) {
+bool River::segmentInView(const RiverPath& path, int32_t segment, const FrustumPlane planes[frustumPlaneCount]) {
   D3DXVECTOR3 corners[8];
   boxCorners(path.segmentBounds[segment].low, path.segmentBounds[segment].high, corners);
-  return boxInFrustum(corners);
+  return boxInFrustum(planes, corners);
 }
 
-void River::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers) const {
+void River::draw(const DrawContext& context) const {
+  IDirect3DDevice8* device = context.device;
+  const FrustumPlane* planes = context.frame.planes;
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -198,15 +203,15 @@ void River::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool&
       // Runs of segments in view, each drawn from its first pair (an even vertex, so the
       // triangles keep their winding) to the last pair of its last segment.
       for (int32_t s = 0; s < p.segmentCount;) {
-        if (!segmentInView(p, s)) {
+        if (!segmentInView(p, s, planes)) {
           ++s;
           continue;
         }
         int32_t end = s + 1;
-        while (end < p.segmentCount && segmentInView(p, end)) ++end;
+        while (end < p.segmentCount && segmentInView(p, end, planes)) ++end;
         if (!selected) {
-          textures.bind(0, p.texture);
-          buffers.useVertices(0, p.strip);
+          context.textures.bind(0, p.texture);
+          context.buffers.useVertices(0, p.strip);
           device->SetVertexShader(shader_);
           selected = true;
         }

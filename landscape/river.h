@@ -17,12 +17,13 @@
 
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
 #include "landscape/river_file.h"
+#include "math/frustum.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8_math.h"
 
-constexpr const char* riverShaderPath = "shaders\\River.vsh";
 constexpr int32_t riverStepsPerSegment = 55;
 constexpr int32_t riverSegmentCapacity = (riverPointCapacity - 1) / 3;
 // How far the shader's two waves may move a vertex up or down (amplitudes 0.25 each, the cosine
@@ -72,7 +73,7 @@ class River {
   virtual bool load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, uint32_t size,
                     MemoryFile& archive, const char* password, TextureManager& textures);
 
-  // Slot 2. Forgets the paths and makes the river shader from riverShaderPath in `archive`;
+  // Slot 2. Forgets the paths and makes the river shader from riverShaderEntry in `archive`;
   // without it (missing text, assembly refused) shader() stays 0 and nothing is drawn.
   virtual void createShader(IDirect3DDevice8* device, MemoryFile& archive, const char* password);
 
@@ -87,9 +88,9 @@ class River {
   // diffuse, alpha comparison greater-or-equal, and the shader constants c0 = (0, 0.5, 1, 2),
   // c1 = (slide phase, downstream wave phase, upstream wave phase, 0) — each the shader clock in
   // seconds modulo that term's period (1, 2π/5 and π) — and c4 … c7 = transpose(view ×
-  // projection). Only the runs of segments whose boxes lie in `frustumPlanes` (the frame's view)
-  // are drawn, each run as a part of its strip; no allocation.
-  virtual void draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers) const;
+  // projection). Only the runs of segments whose boxes lie in the frame's frustum are drawn, each
+  // run as a part of its strip; no allocation.
+  virtual void draw(const DrawContext& context) const;
 
   // Slots 5 to 7, editing. dragPoint moves control point `point` of path `path` (ignored for
   // indices naming none) and has the strips rebuilt; the other two do nothing.
@@ -107,8 +108,8 @@ class River {
   const char* loadError() const { return loadError_; }
 
  private:
-  // Whether a built segment's box (waves included) lies in the frame's view.
-  static bool segmentInView(const RiverPath& path, int32_t segment);
+  // Whether a built segment's box (waves included) lies in the frustum `planes`.
+  static bool segmentInView(const RiverPath& path, int32_t segment, const FrustumPlane planes[frustumPlaneCount]);
 
   int32_t rebuildCounter_ = 0;
   int32_t pathCount_ = 0;

@@ -76,10 +76,10 @@ bool SkyBox::buildGeometry(BufferPool& buffers) {
 
 bool SkyBox::read(const uint8_t* bytes, uint32_t size) {
   std::vector<SkyPaths> paths;
-  readError_ = parseSkyBoxFile(bytes, size, paths);
+  loadError_ = parseSkyBoxFile(bytes, size, paths);
   sets_.assign(paths.size(), SkySet{});
   for (size_t i = 0; i < paths.size(); ++i) std::memcpy(sets_[i].path, paths[i].face, sizeof paths[i].face);
-  return readError_ == nullptr;
+  return loadError_ == nullptr;
 }
 
 void SkyBox::loadTextures(MemoryFile& archive, const char* password, TextureManager& textures) {
@@ -91,18 +91,18 @@ void SkyBox::loadTextures(MemoryFile& archive, const char* password, TextureMana
     }
 }
 
-void SkyBox::draw(IDirect3DDevice8* device, int32_t setIndex, TextureManager& textures, BufferPool& buffers) const {
+void SkyBox::draw(const DrawContext& context, int32_t setIndex) const {
   if (setIndex < 0 || setIndex >= setCount() || buffer_ < 0) return;
-  D3DMATRIX view;
-  if (device->GetTransform(D3DTS_VIEW, &view) < 0) return;
+  IDirect3DDevice8* device = context.device;
+  const D3DMATRIX& view = context.frame.view;
   D3DMATRIX centred = view;
   centred._41 = centred._42 = centred._43 = 0.0f;
   centred._44 = 1.0f;
   device->SetTransform(D3DTS_VIEW, &centred);
-  buffers.useVertices(0, buffer_);
+  context.buffers.useVertices(0, buffer_);
   const SkySet& set = sets_[size_t(setIndex)];
   for (int f = 0; f < skyFaceCount; ++f) {
-    textures.bind(0, set.face[f]);
+    context.textures.bind(0, set.face[f]);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(6 * f), 2);
   }
   device->SetTransform(D3DTS_VIEW, &view);

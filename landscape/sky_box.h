@@ -12,6 +12,7 @@
 
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
 #include "assets/vertex_formats.h"
 #include "landscape/sky_box_file.h"
@@ -34,25 +35,26 @@ class SkyBox {
   bool buildGeometry(BufferPool& buffers);
 
   // Parses an ESB image (the caller keeps and frees the bytes) and keeps its paths. False, with
-  // no sets, for a file that does not fit; readError() then says why.
+  // no sets, for a file that does not fit; loadError() then says why.
   bool read(const uint8_t* bytes, uint32_t size);
 
   // For every set and face in order, fetches the path from the archive and makes its texture
   // (name = the path, group empty). A path missing from the archive leaves that slot empty.
   void loadTextures(MemoryFile& archive, const char* password, TextureManager& textures);
 
-  // Draws set `setIndex` around the eye: the view transform's translation is cleared for the
-  // draw and the view restored afterwards. Nothing for an index naming no set or without a
-  // buffer. The caller has turned the depth test, blending and fog off. No allocation.
-  void draw(IDirect3DDevice8* device, int32_t setIndex, TextureManager& textures, BufferPool& buffers) const;
+  // Draws set `setIndex` around the eye: the frame's view with its translation cleared is set
+  // for the draw and the frame's view set again afterwards. Nothing for an index naming no set
+  // or without a buffer. The caller has turned the depth test, blending and fog off. No
+  // allocation.
+  void draw(const DrawContext& context, int32_t setIndex) const;
 
   int32_t buffer() const { return buffer_; }
   int32_t setCount() const { return int32_t(sets_.size()); }
   const SkySet& set(int32_t index) const { return sets_[size_t(index)]; }
-  const char* readError() const { return readError_; }
+  const char* loadError() const { return loadError_; }
 
  private:
   int32_t buffer_ = -1;           // record number in the buffer pool
   std::vector<SkySet> sets_;
-  const char* readError_ = nullptr;
+  const char* loadError_ = nullptr;
 };

@@ -6,12 +6,12 @@
 
 #include "archive/archive_lookup.h"
 #include "assets/vertex_formats.h"
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/matrices.h"
 
 namespace {
 
 constexpr UINT quadBytes = 4 * sizeof(ScreenVertex);
-constexpr float degreesPerRadian = 57.29577951f;
 
 // Writes x, y, colour, u, v of the four vertices (z and rhw stay): a rectangle given in
 // fractions of the viewport, y downwards, strip order bottom-left, top-left, bottom-right,
@@ -66,8 +66,8 @@ void Sun::createQuad(IDirect3DDevice8* device) {
 
 void Sun::load(MemoryFile& archive, const char* password, TextureManager& textures) {
   ArchiveEntry entry;
-  if (fetchEntry(&entry, coronaPicturePath, archive, password))
-    corona = textures.loadFromMemory(entry.data(), entry.size, "corona.tga", "Texture\\", false);
+  if (fetchEntry(&entry, sceneTextureFolder, coronaPicture, archive, password))
+    corona = textures.loadFromMemory(entry.data(), entry.size, coronaPicture, sceneTextureFolder, false);
   baseSize = 0.35f;
   growth = 0.75f;
   growAngle = 22.0f;
@@ -85,18 +85,16 @@ D3DCOLOR Sun::colour(float brightness) const {
   return 0xFF000000u | channel(tintRed) << 16 | channel(tintGreen) << 8 | channel(tintBlue);
 }
 
-void Sun::draw(IDirect3DDevice8* device, TextureManager& textures, float brightness) {
+void Sun::draw(const DrawContext& context, float brightness) {
+  IDirect3DDevice8* device = context.device;
   const float a = azimuth * radiansPerDegree, e = elevation * radiansPerDegree;
   const D3DXVECTOR3 s{std::cos(e) * std::cos(a) * distance, std::sin(e) * distance,
                       std::cos(e) * std::sin(a) * distance};
 
   D3DVIEWPORT8 viewport{};
-  D3DXMATRIX world = identityMatrix(), view = identityMatrix(), projection = identityMatrix();
   device->GetViewport(&viewport);
-  device->GetTransform(D3DTS_WORLD, &world);
-  device->GetTransform(D3DTS_VIEW, &view);
-  view._41 = view._42 = view._43 = 0.0f;   // only the camera's orientation counts
-  const D3DXMATRIX m = matrixMultiply(world, view);
+  D3DXMATRIX m = context.frame.view;
+  m._41 = m._42 = m._43 = 0.0f;   // only the camera's orientation counts
 
   float eye[4];
   transform(s, m, eye);
@@ -105,9 +103,8 @@ void Sun::draw(IDirect3DDevice8* device, TextureManager& textures, float brightn
   visible = offAxis >= 0.0f && offAxis <= maxAngle ? 1 : 0;
   if (!visible) return;
 
-  device->GetTransform(D3DTS_PROJECTION, &projection);
   float clip[4];
-  transform(s, matrixMultiply(m, projection), clip);
+  transform(s, matrixMultiply(m, context.frame.projection), clip);
   screenX = (clip[0] / clip[3] + 1.0f) * 0.5f;
   screenY = (1.0f - clip[1] / clip[3]) * 0.5f;
   size = baseSize;
@@ -117,7 +114,7 @@ void Sun::draw(IDirect3DDevice8* device, TextureManager& textures, float brightn
   // Square in pixels: the width as a fraction of the viewport width is the height's times
   // height / width (0.75 on a 4:3 viewport).
   const float aspect = viewport.Width > 0 ? float(viewport.Height) / float(viewport.Width) : 0.75f;
-  textures.bind(0, corona);
+  context.textures.bind(0, corona);
   fillQuad(quad_, viewport, screenX - size * 0.5f * aspect, screenY - size * 0.5f, size * aspect, size,
            colour(brightness));
   device->SetVertexShader(screenVertexFormat);

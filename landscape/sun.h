@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "archive/memory_file.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
 #include "platform/d3d8/d3d8.h"
 
-constexpr const char* coronaPicturePath = "Texture\\corona.tga";
 
 class Sun {
  public:
@@ -27,15 +27,16 @@ class Sun {
   // but still sets `visible`.
   void createQuad(IDirect3DDevice8* device);
 
-  // Makes the corona texture from coronaPicturePath in `archive` (an empty slot when missing:
-  // the quad is then drawn untextured) and sets the sizes, angles and tint to their values.
+  // Makes the corona texture from coronaPicture in the texture folder of `archive` (an empty
+  // slot when missing: the quad is then drawn untextured) and sets the sizes, angles and tint to
+  // their values.
   void load(MemoryFile& archive, const char* password, TextureManager& textures);
 
-  // Sets `visible` and `offAxis` from the device's world, view (orientation only) and
-  // projection transforms and viewport, and when visible draws the corona tinted by
-  // `brightness` (1.0 in both uses). Sets no render states: the caller has turned depth off and
-  // additive blending (source alpha, one) on. No allocation.
-  void draw(IDirect3DDevice8* device, TextureManager& textures, float brightness);
+  // Sets `visible` and `offAxis` from the frame's view (orientation only) and projection and the
+  // device's viewport, and when visible draws the corona tinted by `brightness` (1.0 in both
+  // uses). Sets no render states: the caller has turned depth off and additive blending (source
+  // alpha, one) on. No allocation.
+  void draw(const DrawContext& context, float brightness);
 
   // The corona's colour at `brightness`: opaque, each of the tint's channels × brightness,
   // truncated and kept within 0 … 255.

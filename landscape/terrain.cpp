@@ -87,7 +87,9 @@ void Terrain::loadTextures(MemoryFile& archive, const char* password, TextureMan
   }
 }
 
-void Terrain::draw(IDirect3DDevice8* device, TextureManager& textures) const {
+void Terrain::draw(const DrawContext& context) const {
+  IDirect3DDevice8* device = context.device;
+  TextureManager& textures = context.textures;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "archive/memory_file.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
 #include "landscape/terrain_file.h"
 #include "landscape/terrain_grid.h"
@@ -50,7 +51,7 @@ class Terrain {
   // blend lists with blending on. The caller has set the blend factors (source alpha, one),
   // lighting, stage 0 (colour texture × diffuse, alpha = diffuse) and the identity world.
   // Leaves z writes on, blending on. No allocation.
-  void draw(IDirect3DDevice8* device, TextureManager& textures) const;
+  void draw(const DrawContext& context) const;
 
   // Ground height under a world position (see TerrainGrid::heightAt); 0 before a load.
   float heightAt(float x, float z) const { return grid_.heightAt(x, z); }

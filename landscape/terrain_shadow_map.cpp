@@ -85,8 +85,10 @@ bool TerrainShadowMap::fillBlock(const TerrainGrid& grid, ShadowBlock& b, Buffer
   return true;
 }
 
-void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers,
-                            const FrustumPlane planes[frustumPlaneCount]) const {
+void TerrainShadowMap::draw(const DrawContext& context) const {
+  IDirect3DDevice8* device = context.device;
+  TextureManager& textures = context.textures;
+  BufferPool& buffers = context.buffers;
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -96,7 +98,7 @@ void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, 
     const D3DVECTOR& hi = b.boundsMax;
     D3DXVECTOR3 corners[8];
     boxCorners(D3DXVECTOR3{lo.x, lo.y, lo.z}, D3DXVECTOR3{hi.x, hi.y, hi.z}, corners);
-    if (!boxInFrustum(planes, corners)) continue;
+    if (!boxInFrustum(context.frame.planes, corners)) continue;
     buffers.useVertices(0, b.buffer);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(b.triangleCount));
   }
@@ -107,6 +109,6 @@ void TerrainShadowMap::draw(IDirect3DDevice8* device, TextureManager& textures, 
 
 void TerrainShadowMap::loadPicture(MemoryFile& archive, const char* password, TextureManager& textures) {
   ArchiveEntry entry;
-  if (!fetchEntry(&entry, shadowPicturePath, archive, password)) return;
-  picture = textures.loadFromMemory(entry.data(), entry.size, shadowPictureName, shadowPictureGroup, false);
+  if (!fetchEntry(&entry, sceneTextureFolder, shadowPicture, archive, password)) return;
+  picture = textures.loadFromMemory(entry.data(), entry.size, shadowPicture, sceneTextureFolder, false);
 }

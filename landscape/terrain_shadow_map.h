@@ -13,15 +13,10 @@
 
 #include "archive/memory_file.h"
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
-#include "camera/math_helpers.h"
 #include "landscape/terrain.h"
 #include "platform/d3d8/d3d8.h"
-
-// Where the picture lies in the scene archive, and its texture-manager name and group.
-constexpr const char* shadowPicturePath = "Texture\\Shadow.jpg";
-constexpr const char* shadowPictureName = "Shadow.jpg";
-constexpr const char* shadowPictureGroup = "Texture\\";
 
 struct ShadowBlock {
   int32_t col0 = 0, row0 = 0;        // first grid column and row
@@ -44,10 +39,9 @@ class TerrainShadowMap {
 
   // Slot 1. Multiplies the frame by the picture times the lit white ground (source factor
   // zero, destination factor source colour) for every block whose bounds box `boxInFrustum`
-  // accepts against `planes` (the frame's frustum, rebuilt every frame), then leaves blending
-  // off with factors source alpha and one. Expects the terrain's draw states. No allocation.
-  virtual void draw(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers,
-                    const FrustumPlane planes[frustumPlaneCount]) const;
+  // accepts against the frame's frustum, then leaves blending off with factors source alpha and
+  // one. Expects the terrain's draw states. No allocation.
+  virtual void draw(const DrawContext& context) const;
 
   // Fetches the picture from the archive and makes its texture into `picture`; a missing
   // picture leaves the slot empty (the multiply then uses the untextured lit colour).

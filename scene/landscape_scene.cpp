@@ -16,28 +16,22 @@ int32_t LandscapeScene::creatureCount() { return sceneMap.creatureCount(); }
 
 CreatureTrack* LandscapeScene::creature(int32_t entry) { return sceneMap.creature(entry); }
 
-void LandscapeScene::takeSnapshot(IDirect3DDevice8* device) {
+void LandscapeScene::takeSnapshot(IDirect3DDevice8* device, const FrameView& view) {
   shotFade.snapshotTaken = 0;
   if (!shotFade.enabled) return;
   const SurfaceRef snapshot(shotFade.snapshotSurface());
-  device->BeginScene();
-  {
-    RenderTargetSwitch into(device);
-    if (into.switchTo(snapshot.get(), shotFade.depthSurface())) {
-      // Cleared as the frame is, so nothing of an older snapshot shows where no pass draws.
-      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
-      drawScene(device);
-      if (sun.visible) {
-        D3DVIEWPORT8 viewport{};   // the snapshot's own, square
-        if (device->GetViewport(&viewport) >= 0) drawSunGlow(device, viewport);
-      }
-      shotFade.snapshotTaken = 1;
-    }
+  RenderTargetSwitch into(device);
+  if (!into.switchTo(snapshot.get(), shotFade.depthSurface())) return;
+  // Cleared as the frame is, so nothing of an older snapshot shows where no pass draws.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
+  const DrawContext context = drawContext(device, view);
+  drawScene(context);
+  if (sun.visible) {
+    D3DVIEWPORT8 viewport{};   // the snapshot's own, square
+    if (device->GetViewport(&viewport) >= 0) drawSunGlow(context, viewport);
   }
-  device->EndScene();
+  shotFade.snapshotTaken = 1;
 }
-
-void LandscapeScene::startFade() { shotFade.startFade(); }
 
 void LandscapeScene::restoreTargets(IDirect3DDevice8* device) {
   TextureManager& textures = host_.textures();

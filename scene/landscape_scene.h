@@ -3,8 +3,9 @@
 //
 // The one header of the scene that the application includes. The application owns one
 // `LandscapeScene` for the whole process and reaches it through four operations: set the
-// device state (after creation and after every reset), load once, then move and render once
-// per frame. Everything the scene needs of the application comes through `SceneHost`.
+// device state (after creation and after every reset), load once, then, once per frame inside
+// the application's frame, move (which makes the frame's view) and render (which draws through
+// that view). Everything the scene needs of the application comes through `SceneHost`.
 //
 // Time in the scene is measured in time units of 0.1 s; angles in degrees.
 #pragma once
@@ -13,10 +14,10 @@
 #include <string>
 
 #include "archive/memory_file.h"
+#include "assets/draw_context.h"
 #include "assets/scene_map.h"
 #include "assets/texture_manager.h"
 #include "camera/camera_director.h"
-#include "camera/math_helpers.h"
 #include "camera/track_set.h"
 #include "landscape/grass.h"
 #include "landscape/river.h"
@@ -24,6 +25,8 @@
 #include "landscape/sun.h"
 #include "landscape/terrain.h"
 #include "landscape/terrain_shadow_map.h"
+#include "math/frame_view.h"
+#include "math/random_numbers.h"
 #include "platform/d3d8/d3d8.h"
 #include "scene/scene_host.h"
 #include "scene/shader_clock.h"
@@ -33,10 +36,6 @@
 
 // The scene archive's fixed password; no entry is enciphered, so it never changes a lookup.
 extern const char* const sceneArchivePassword;
-
-// The longest frame the scene moves by at once, in ms: a longer pause (a suspended process, a
-// stop in a debugger) arrives as this much, never as one huge step.
-constexpr float maxFrameMs = 250.0f;
 
 // Projection: vertical field of view, depth range (see initDeviceObjects).
 constexpr float verticalFieldOfView = 44.0f;   // degrees
@@ -60,42 +59,49 @@ class LandscapeScene final : public DirectorScene {
   HRESULT loadScene(IDirect3DDevice8* device, MemoryFile& archive);
 
   // The standing device state: blending factors, texture stages, alpha test, filters, material,
-  // the sun's light, identity world and the projection for the viewport's shape. Runs after
-  // device creation and after every reset; once the scene is loaded it also makes again any
-  // render target of the glow or the crossfade that is missing (the device keeps them across a
-  // reset; one that could not be made while the scene loaded gets another chance). Returns 0.
+  // the sun's light, identity world and the projection for the viewport's shape (kept for the
+  // frame's view). Runs after device creation and after every reset; once the scene is loaded it
+  // also makes again any render target of the glow or the crossfade that is missing (the device
+  // keeps them across a reset; one that could not be made while the scene loaded gets another
+  // chance). Returns 0.
   HRESULT initDeviceObjects(IDirect3DDevice8* device);
 
-  // Advances everything that moves by `elapsedMs` (at most maxFrameMs), then sets the view and
-  // rebuilds the frustum planes. A lost device moves nothing and returns 0; one that needs a
-  // reset restarts the host's frame clock and returns its status.
-  HRESULT frameMove(IDirect3DDevice8* device, float elapsedMs);
+  // Advances everything that moves by `elapsedMs`, then makes the frame's view from the camera.
+  // The application has checked the device and limited the step; nothing here touches the
+  // device. A change of shot is noted for the next draw.
+  void frameMove(float elapsedMs);
 
-  // One frame: clear, the scene passes, glow, crossfade, overlay, present. Returns 0.
-  HRESULT render(IDirect3DDevice8* device);
+  // One frame's picture, between the application's BeginScene and EndScene: the snapshot of the
+  // old shot when the last update changed shots (drawn with the view before the change), then
+  // the clear, the scene passes, the sun glow and the crossfade. The overlay and the present are
+  // the application's.
+  void render(IDirect3DDevice8* device);
 
   // The scene passes in their fixed order with their states, without BeginScene, Clear or
-  // Present.
-  void drawScene(IDirect3DDevice8* device);
+  // Present, seen through `context.frame`.
+  void drawScene(const DrawContext& context);
 
   // What the camera director asks of the scene.
   int32_t creatureCount() override;
   CreatureTrack* creature(int32_t entry) override;
-  // At a change of shot: draws the scene, with the view of the frame before, into the shot
-  // fade's snapshot texture (whole, whatever the viewport's shape), inside a scene of its own;
-  // nothing is presented. Nothing without the shot fade.
-  void takeSnapshot(IDirect3DDevice8* device) override;
-  // Makes the snapshot just taken opaque over the new shot.
-  void startFade() override;
+
+  // The scene drawn through `view` into the shot fade's snapshot texture (whole, whatever the
+  // viewport's shape), with its sun glow; nothing is presented and the frame's target is put
+  // back. Nothing without the shot fade.
+  void takeSnapshot(IDirect3DDevice8* device, const FrameView& view);
 
   // The sun glow over the current target (sun_glow.h): the mask, then its seven copies over
   // `viewport`. Nothing when the mask cannot be drawn.
-  void drawSunGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
+  void drawSunGlow(const DrawContext& context, const D3DVIEWPORT8& viewport);
   // The mask into glowTarget; false, with nothing drawn anywhere, when the two targets do not
   // both exist at one size or the device refuses them.
-  bool drawGlowMask(IDirect3DDevice8* device);
+  bool drawGlowMask(const DrawContext& context);
   // The seven stretched copies of the mask added to the current target over `viewport`.
-  void drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport);
+  void drawGlow(const DrawContext& context, const D3DVIEWPORT8& viewport);
+
+  // The view the last update made, and the projection it is made with.
+  const FrameView& frameView() const { return frameView_; }
+  const D3DXMATRIX& projection() const { return projection_; }
 
   // ---- the members, in the order the application holds them ----
   SmokeSystem smoke;
@@ -120,19 +126,27 @@ class LandscapeScene final : public DirectorScene {
   TextureSlot grassTexture;                       // "grass5.tga"
   ShaderClock shaderClock;
   float smokeTimer = 0.0f;                        // time units since the last smoke particle
+  RandomNumbers random;                           // every random number of the scene
 
  private:
   HRESULT makeScreenQuad(IDirect3DDevice8* device);
   void loadMembers(IDirect3DDevice8* device, MemoryFile& archive, const SceneOptions& options);
+  template <typename Member, typename Load>
+  bool loadMember(MemoryFile& archive, const char* path, const Member& member, Load&& load);
   void placeCreatures();
   void logProblems(const std::string& problems);
   void loadSceneTextures(MemoryFile& archive);
   void playAmbientEffects(float dt);
-  void setView(IDirect3DDevice8* device);
-  void setShaderConstants(IDirect3DDevice8* device);
-  void drawSky(IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers);
+  FrameView cameraView() const;
+  void setShaderConstants(IDirect3DDevice8* device, const FrameView& view);
+  void drawSky(const DrawContext& context);
   void restoreTargets(IDirect3DDevice8* device);
+  DrawContext drawContext(IDirect3DDevice8* device, const FrameView& view);
 
   SceneHost& host_;
-  bool loaded_ = false;   // loadScene has made the shared objects
+  bool loaded_ = false;             // loadScene has made the shared objects
+  D3DXMATRIX projection_{};         // set by initDeviceObjects for the viewport's shape
+  FrameView frameView_{};           // the view of the last update
+  FrameView shotEndView_{};         // the view of the last frame of the shot that just ended
+  bool snapshotDue_ = false;        // the last update changed shots: the next draw snapshots
 };

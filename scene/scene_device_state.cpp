@@ -2,12 +2,12 @@
 // after every reset.
 #include <cmath>
 
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/matrices.h"
+#include "media/media_catalog.h"
 #include "scene/landscape_scene.h"
 
 namespace {
-
-constexpr float degreesToRadians = 0.017453292f;
 
 // Perspective with the vertical field of view fixed and the horizontal one following the
 // viewport's shape, so nothing is stretched on any screen (on 4:3 the horizontal field comes
@@ -15,7 +15,7 @@ constexpr float degreesToRadians = 0.017453292f;
 // depth 1 lies at (far − near + near · far) / near ≈ 6 299 units, well beyond the valley.
 D3DXMATRIX sceneProjection(float aspect) {
   D3DXMATRIX m = identityMatrix();
-  const float yScale = 1.0f / std::tan(verticalFieldOfView * 0.5f * degreesToRadians);
+  const float yScale = 1.0f / std::tan(verticalFieldOfView * 0.5f * radiansPerDegree);
   m._11 = yScale / aspect;
   m._22 = yScale;
   m._33 = farDistance / (farDistance - nearDistance);
@@ -32,10 +32,10 @@ void setStageFilters(IDirect3DDevice8* device, DWORD stage) {
   device->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
 }
 
-// Light from the sun's place: azimuth 225°, elevation 20°.
+// Light from the sun's place (the catalogue's azimuth and elevation, which the baked shadows use).
 D3DLIGHT8 sunLight() {
-  const float azimuth = 225.0f * degreesToRadians;
-  const float elevation = 20.0f * degreesToRadians;
+  const float azimuth = sunAzimuthDegrees * radiansPerDegree;
+  const float elevation = sunElevationDegrees * radiansPerDegree;
   D3DLIGHT8 light{};
   light.Type = D3DLIGHT_DIRECTIONAL;
   light.Diffuse = D3DCOLORVALUE{0.85f, 0.85f, 0.55f, 0.0f};
@@ -101,8 +101,9 @@ HRESULT LandscapeScene::initDeviceObjects(IDirect3DDevice8* device) {
   float aspect = 4.0f / 3.0f;
   if (device->GetViewport(&viewport) >= 0 && viewport.Width > 0 && viewport.Height > 0)
     aspect = float(viewport.Width) / float(viewport.Height);
-  const D3DXMATRIX projection = sceneProjection(aspect);
-  device->SetTransform(D3DTS_PROJECTION, &projection);
+  projection_ = sceneProjection(aspect);
+  device->SetTransform(D3DTS_PROJECTION, &projection_);
+  frameView_ = cameraView();
 
   for (DWORD stage = 0; stage < 4; ++stage) {
     device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);

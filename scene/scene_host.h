@@ -1,6 +1,6 @@
 // scene_host.h — what the scene needs of the application that owns it: the texture table and the
-// buffer pool of the run, the run log, the overlay, the frame clock of a restored device, the
-// sound of the ambient effects and a few options read when the scene loads.
+// buffer pool of the run, the run log, the sound of the ambient effects and a few options read
+// when the scene loads.
 //
 // The application implements `SceneHost` and hands it to the scene once; the scene never sees
 // the application's classes. Tests implement it with fakes.
@@ -42,11 +42,6 @@ class SceneHost {
   virtual BufferPool& buffers() = 0;
   // One line of the run log (which may be off).
   virtual void logLine(const char* text) = 0;
-  // The clock and frame counter over the frame; called between BeginScene and EndScene.
-  virtual void drawOverlay(IDirect3DDevice8* device) = 0;
-  // Restarts the frame clock at the present time, so time spent with a lost device never
-  // reaches the scene as one step.
-  virtual void restartFrameClock() = 0;
   // The ambient effects' sound, or null when the run is silent.
   virtual SceneSound* sound() = 0;
   virtual SceneOptions sceneOptions() = 0;

@@ -5,7 +5,6 @@
 
 #include "archive/archive_lookup.h"
 #include "assets/vertex_formats.h"
-#include "camera/random_numbers.h"
 #include "scene/landscape_scene.h"
 
 namespace {
@@ -51,7 +50,7 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive)
   glowTarget = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::renderTarget, false);
 
   const SceneOptions options = host_.sceneOptions();
-  seedRandom(options.seed);
+  random.seedRandom(options.seed);
   soundTimer = 0.0f;
   soundInterval = 2.0f;
 
@@ -59,12 +58,13 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive)
   placeCreatures();
 
   // Without any shot the director holds its fixed view over the valley.
-  director.attach(&tracks, this);
+  director.attach(&tracks, this, &random);
   director.buildShotList();
   director.beginFirstShot();
   sceneMap.followTracks = 1;
   director.savedDistance = 0.0f;
   director.savedSegment = 0;
+  frameView_ = cameraView();
 
   loadSceneTextures(archive);
   host_.logLine("Textures was Loaded.");   // the system's text, kept as it is
@@ -73,62 +73,65 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive)
   return S_OK;
 }
 
+// Hands the archive's entry `path` to `load` (which gets the entry and returns whether the
+// member took it); a missing entry leaves the member empty and says nothing, a refused one logs
+// the member's loadError(). True when the member loaded.
+template <typename Member, typename Load>
+bool LandscapeScene::loadMember(MemoryFile& archive, const char* path, const Member& member, Load&& load) {
+  ArchiveEntry entry;
+  if (!fetchEntry(&entry, path, archive, sceneArchivePassword)) return false;
+  if (load(entry)) return true;
+  if (const char* error = member.loadError()) host_.logLine(error);
+  return false;
+}
+
 // Every data file in its fixed order; a file missing from the archive leaves its member empty.
 void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, const SceneOptions& options) {
   BufferPool& buffers = host_.buffers();
   TextureManager& textures = host_.textures();
   const char* const password = sceneArchivePassword;
-  ArchiveEntry entry;
 
-  if (fetchEntry(&entry, "Data/Cam_Tracks.evd", archive, password)) {
-    if (tracks.loadTracks(device, "Data/Cam_Tracks.evd", entry.data(), entry.size) < 0)
-      host_.logLine(tracks.loadProblem().c_str());
-  }
+  loadMember(archive, cameraTracksEntry, tracks, [&](const ArchiveEntry& entry) {
+    return tracks.loadTracks(device, cameraTracksEntry, entry.data(), entry.size) >= 0;
+  });
   if (host_.stopRequested()) return;
-  if (fetchEntry(&entry, "Data/Road.erd", archive, password)) {
+  loadMember(archive, riverEntry, river, [&](const ArchiveEntry& entry) {
     river.createShader(device, archive, password);
-    if (!river.load(device, "Data/Road.erd", entry.data(), entry.size, archive, password, textures))
-      host_.logLine(river.loadError());
-  }
+    return river.load(device, riverEntry, entry.data(), entry.size, archive, password, textures);
+  });
   if (host_.stopRequested()) return;
-  if (fetchEntry(&entry, "Data/Land.eld", archive, password)) {
-    if (terrain.load(device, entry.data(), entry.size))
-      terrain.loadTextures(archive, password, textures);
-    else
-      host_.logLine(terrain.loadError());
-  }
+  if (loadMember(archive, terrainEntry, terrain,
+                 [&](const ArchiveEntry& entry) { return terrain.load(device, entry.data(), entry.size); }))
+    terrain.loadTextures(archive, password, textures);
   // The shadow blocks and the tufts stand on the ground: without a terrain there are none.
   if (terrain.loaded()) shadowMap.build(terrain, buffers);
-  if (fetchEntry(&entry, "Data/grass.egr", archive, password) && !grass.load(entry.data(), entry.size))
-    host_.logLine(grass.loadError());
+  loadMember(archive, grassPatchesEntry, grass,
+             [&](const ArchiveEntry& entry) { return grass.load(entry.data(), entry.size); });
   // Also without a file or a terrain: the regions and the shader are made, with no tufts.
-  grass.build(device, archive, password, terrain, options.moreGrass);
+  grass.build(device, archive, password, terrain, options.moreGrass, random);
 
   sceneMap.tracks = &tracks;
   if (host_.stopRequested()) return;
-  if (fetchEntry(&entry, "Data/Map.emp", archive, password)) {
-    if (sceneMap.loadMap(entry.data(), entry.size, archive, password, textures, buffers) < 0)
-      host_.logLine(sceneMap.loadError());
-    else
-      logProblems(sceneMap.loadProblems());
-  }
+  if (loadMember(archive, sceneMapEntry, sceneMap, [&](const ArchiveEntry& entry) {
+        return sceneMap.loadMap(entry.data(), entry.size, archive, password, textures, buffers) >= 0;
+      }))
+    logProblems(sceneMap.loadProblems());
   sceneMap.build(device);
 
   sun.createQuad(device);
   sun.load(archive, password, textures);
-  sun.azimuth = 225.0f;
-  sun.elevation = 20.0f;
+  sun.azimuth = sunAzimuthDegrees;
+  sun.elevation = sunElevationDegrees;
   sun.distance = 100.0f;
   host_.logLine("Sun Loaded.");
 
   if (host_.stopRequested()) return;
-  if (fetchEntry(&entry, "Data/SkyBox.esb", archive, password)) {
+  loadMember(archive, skyBoxEntry, skyBox, [&](const ArchiveEntry& entry) {
     skyBox.buildGeometry(buffers);
-    if (skyBox.read(entry.data(), entry.size))
-      skyBox.loadTextures(archive, password, textures);
-    else
-      host_.logLine(skyBox.readError());
-  }
+    if (!skyBox.read(entry.data(), entry.size)) return false;
+    skyBox.loadTextures(archive, password, textures);
+    return true;
+  });
   host_.logLine("SkyBox Loaded.");
 
   smoke.initSmoke(device, buffers);
@@ -159,9 +162,9 @@ void LandscapeScene::loadSceneTextures(MemoryFile& archive) {
   if (host_.stopRequested()) return;
   TextureManager& textures = host_.textures();
   ArchiveEntry entry;
-  if (fetchEntry(&entry, "Texture\\grass5.tga", archive, sceneArchivePassword))
-    grassTexture = textures.loadFromMemory(entry.data(), entry.size, "grass5.tga", "Texture\\", false);
-  if (fetchEntry(&entry, "Texture\\smoke.tga", archive, sceneArchivePassword))
-    smoke.texture = textures.loadFromMemory(entry.data(), entry.size, "smoke.tga", "Texture\\", false);
+  if (fetchEntry(&entry, sceneTextureFolder, grassTuftPicture, archive, sceneArchivePassword))
+    grassTexture = textures.loadFromMemory(entry.data(), entry.size, grassTuftPicture, sceneTextureFolder, false);
+  if (fetchEntry(&entry, sceneTextureFolder, smokePicture, archive, sceneArchivePassword))
+    smoke.texture = textures.loadFromMemory(entry.data(), entry.size, smokePicture, sceneTextureFolder, false);
   shadowMap.loadPicture(archive, sceneArchivePassword, textures);
 }

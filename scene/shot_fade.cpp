@@ -106,7 +106,9 @@ IDirect3DSurface8* ShotFade::snapshotSurface() const {
   return surface;
 }
 
-void ShotFade::drawFade(IDirect3DDevice8* device, BufferPool& buffers) {
+void ShotFade::drawFade(const DrawContext& context) {
+  IDirect3DDevice8* device = context.device;
+  BufferPool& buffers = context.buffers;
   if (!enabled) return;
   IDirect3DVertexBuffer8* strip = buffers.vertexRecord(quad).buffer;
   D3DVIEWPORT8 viewport{};

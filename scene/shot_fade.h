@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "platform/d3d8/d3d8.h"
 
 // The snapshot's side: the device's largest texture, at most this.
@@ -49,7 +50,7 @@ class ShotFade {
   // becomes (1 − a) of itself plus a times the snapshot tinted by red, green and blue. Expects
   // blending on; leaves the depth test on and the blend factors source alpha and one. Nothing
   // when not enabled.
-  void drawFade(IDirect3DDevice8* device, BufferPool& buffers);
+  void drawFade(const DrawContext& context);
 
   // Level 0 of the snapshot texture as a new reference (release it), or null.
   IDirect3DSurface8* snapshotSurface() const;

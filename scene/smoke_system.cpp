@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "camera/math_helpers.h"
-#include "camera/random_numbers.h"
+#include "math/matrices.h"
+#include "math/random_numbers.h"
 
 void SmokeSystem::initSmoke(IDirect3DDevice8* device, BufferPool& buffers) {
   const struct {
@@ -17,14 +17,14 @@ void SmokeSystem::initSmoke(IDirect3DDevice8* device, BufferPool& buffers) {
   buffers.createVertexBuffer(buffer, litVertexFormat, smokeParticleCapacity * smokeVerticesPerParticle);
 }
 
-void SmokeSystem::emitSmoke() {
-  const float fadeStart = randomFraction() * 35.0f;
-  const float opacity = randomFraction() * 255.0f;
-  const float lifetime = randomFraction() * 32.0f + 55.0f;
-  const float endSize = randomFraction() * 12.0f + 14.5f;
-  const float startSize = randomFraction() * 6.0f + 3.0f;
-  const float driftZ = (randomFraction() - 0.5f) * 0.5f;
-  const float driftX = (randomFraction() - 0.5f) * 0.5f;
+void SmokeSystem::emitSmoke(RandomNumbers& random) {
+  const float fadeStart = random.randomFraction() * 35.0f;
+  const float opacity = random.randomFraction() * 255.0f;
+  const float lifetime = random.randomFraction() * 32.0f + 55.0f;
+  const float endSize = random.randomFraction() * 12.0f + 14.5f;
+  const float startSize = random.randomFraction() * 6.0f + 3.0f;
+  const float driftZ = (random.randomFraction() - 0.5f) * 0.5f;
+  const float driftX = (random.randomFraction() - 0.5f) * 0.5f;
   for (SmokeParticle& p : particles) {
     if (p.alive) continue;
     p = SmokeParticle{};
@@ -70,8 +70,10 @@ int32_t smokeAlpha(const SmokeParticle& p) {
   return std::min(int32_t(alpha), 255);
 }
 
-void SmokeSystem::drawSmoke(float yaw, float pitch, IDirect3DDevice8* device, TextureManager& textures,
-                            BufferPool& buffers) {
+void SmokeSystem::drawSmoke(const DrawContext& context) {
+  const float yaw = context.frame.yaw, pitch = context.frame.pitch;
+  IDirect3DDevice8* device = context.device;
+  BufferPool& buffers = context.buffers;
   device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
@@ -111,7 +113,7 @@ void SmokeSystem::drawSmoke(float yaw, float pitch, IDirect3DDevice8* device, Te
   }
   if (n > 0) {
     buffers.useVertices(0, buffer);
-    textures.bind(0, texture);
+    context.textures.bind(0, texture);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * n);
   }
 

@@ -9,8 +9,10 @@
 #include <cstdint>
 
 #include "assets/buffer_pool.h"
+#include "assets/draw_context.h"
 #include "assets/texture_manager.h"
 #include "assets/vertex_formats.h"
+#include "math/random_numbers.h"
 #include "platform/d3d8/d3d8.h"
 
 constexpr int32_t smokeParticleCapacity = 1500;
@@ -47,18 +49,18 @@ class SmokeSystem {
   void initSmoke(IDirect3DDevice8* device, BufferPool& buffers);
 
   // Draws seven random values (fade start, opacity, lifetime, end size, start size, drift z,
-  // drift x) and gives them to the first free slot at the chimney; with every slot taken the
-  // particle is dropped, the values drawn all the same.
-  void emitSmoke();
+  // drift x) from `random` and gives them to the first free slot at the chimney; with every slot
+  // taken the particle is dropped, the values drawn all the same.
+  void emitSmoke(RandomNumbers& random);
 
   // Moves every live particle by dt time units and ends those past their lifetime.
   void updateSmoke(float dt);
 
-  // Draws the live particles facing the camera (yaw and pitch in degrees), each as the quad
+  // Draws the live particles facing the camera (the frame's yaw and pitch), each as the quad
   // scaled to its size at its age and turned by billboardMatrix, white with its alpha, with
   // the smoke texture (none bound for an empty slot). Sets its own states; leaves depth writes
   // on and blending and the alpha test off.
-  void drawSmoke(float yaw, float pitch, IDirect3DDevice8* device, TextureManager& textures, BufferPool& buffers);
+  void drawSmoke(const DrawContext& context);
 
   int32_t liveParticles() const;
 

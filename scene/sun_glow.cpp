@@ -11,33 +11,13 @@
 #include <algorithm>
 
 #include "assets/vertex_formats.h"
-#include "camera/math_helpers.h"
+#include "math/frame_view.h"
 #include "scene/landscape_scene.h"
 #include "scene/render_target_switch.h"
 #include "scene/surface_ref.h"
 #include "scene/viewport_quad.h"
 
 namespace {
-
-// Planes around the part of the view that lands on `lit` of the mask (the mask covers the whole
-// view): the side planes of the view × projection frustum moved in to the rectangle's edges.
-void litFrustum(IDirect3DDevice8* device, const GlowBounds& lit, FrustumPlane out[frustumPlaneCount]) {
-  D3DXMATRIX view = identityMatrix(), projection = identityMatrix();
-  device->GetTransform(D3DTS_VIEW, &view);
-  device->GetTransform(D3DTS_PROJECTION, &projection);
-  const D3DXMATRIX m = matrixMultiply(view, projection);
-  frustumFromMatrix(m, out);
-  auto column = [&m](int c) { return FrustumPlane{m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]}; };
-  // a · x − b · w ≥ 0 for clip coordinates x and w: x / w on the inner side of b.
-  auto side = [](const FrustumPlane& x, const FrustumPlane& w, float a, float b) {
-    return FrustumPlane{a * x.a - b * w.a, a * x.b - b * w.b, a * x.c - b * w.c, a * x.d - b * w.d};
-  };
-  const FrustumPlane cx = column(0), cy = column(1), cw = column(3);
-  out[frustumLeft] = side(cx, cw, 1.0f, 2.0f * lit.left - 1.0f);
-  out[frustumRight] = side(cx, cw, -1.0f, 1.0f - 2.0f * lit.right);
-  out[frustumTop] = side(cy, cw, -1.0f, 2.0f * lit.top - 1.0f);
-  out[frustumBottom] = side(cy, cw, 1.0f, 1.0f - 2.0f * lit.bottom);
-}
 
 // The level in each of the four bytes: alpha, red, green, blue.
 D3DCOLOR grey(DWORD level) { return (level << 24) | (level << 16) | (level << 8) | level; }
@@ -55,15 +35,16 @@ GlowBounds coronaBounds(float x, float y, float size, UINT maskWidth, UINT maskH
   return b;
 }
 
-void LandscapeScene::drawSunGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
-  if (drawGlowMask(device)) drawGlow(device, viewport);
+void LandscapeScene::drawSunGlow(const DrawContext& context, const D3DVIEWPORT8& viewport) {
+  if (drawGlowMask(context)) drawGlow(context, viewport);
 }
 
 // The mask's target and depth surface are checked before anything is switched: a missing one,
 // or two of different sizes (one of them fell back to a smaller square), would make the switch
 // fail and the mask's black clear land on the frame.
-bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
-  TextureManager& textures = host_.textures();
+bool LandscapeScene::drawGlowMask(const DrawContext& context) {
+  IDirect3DDevice8* device = context.device;
+  TextureManager& textures = context.textures;
   const SurfaceRef target(textures.surface(glowTarget, 0));
   const SurfaceRef depth(textures.surface(glowDepth, 0));
   UINT targetWidth = 0, targetHeight = 0, depthWidth = 0, depthHeight = 0;
@@ -79,7 +60,7 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
   // The sun over black, no depth test.
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  sun.draw(device, host_.textures(), 1.0f);
+  sun.draw(context, 1.0f);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   glowBounds = sun.visible ? coronaBounds(sun.screenX, sun.screenY, sun.size, targetWidth, targetHeight)
                            : GlowBounds{0, 0, 0, 0};
@@ -92,11 +73,9 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   // Only models in front of the corona can change the mask: the rest would draw black on black.
   if (!glowBounds.empty()) {
-    FrustumPlane frame[frustumPlaneCount];
-    std::copy_n(frustumPlanes, frustumPlaneCount, frame);
-    litFrustum(device, glowBounds, frustumPlanes);
-    sceneMap.draw(device, host_.textures(), host_.buffers());
-    std::copy_n(frame, frustumPlaneCount, frustumPlanes);
+    const FrameView lit =
+        narrowFrameView(context.frame, glowBounds.left, glowBounds.top, glowBounds.right, glowBounds.bottom);
+    sceneMap.draw(DrawContext{device, textures, context.buffers, lit});
   }
 
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -112,13 +91,14 @@ bool LandscapeScene::drawGlowMask(IDirect3DDevice8* device) {
 // Copy i covers the viewport grown by 0.05 · i of its size on every side, at level
 // glowPassLevel(i); each is added after being multiplied by its own colour. Of each copy only
 // the part that shows glowBounds of the mask is drawn.
-void LandscapeScene::drawGlow(IDirect3DDevice8* device, const D3DVIEWPORT8& viewport) {
+void LandscapeScene::drawGlow(const DrawContext& context, const D3DVIEWPORT8& viewport) {
+  IDirect3DDevice8* device = context.device;
   device->SetVertexShader(screenVertexFormat);
   device->SetStreamSource(0, screenQuad, screenVertexStride);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  host_.textures().bind(0, glowTarget);
+  context.textures.bind(0, glowTarget);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);

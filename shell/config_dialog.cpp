@@ -118,15 +118,11 @@ INT_PTR SaverApp::configDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
         if (item == CB_ERR) break;
         const LRESULT data = SendDlgItemMessageA(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(item), 0);
         if (data < 0) break;
-        if (id == modeListControl) {
+        if (id == modeListControl)
           graphics.deviceList.selectModeIndex(static_cast<uint32_t>(data));
-          settings.width = static_cast<int32_t>(graphics.deviceList.selectedWidth);
-          settings.height = static_cast<int32_t>(graphics.deviceList.selectedHeight);
-          settings.bitCount = static_cast<int32_t>(formatBitDepth(graphics.deviceList.selectedFormat));
-        } else {
+        else
           graphics.deviceList.selectMultisampleOrdinal(static_cast<uint32_t>(data));
-          settings.antialiasing = static_cast<int32_t>(graphics.deviceList.selectedMultisample);
-        }
+        copySelectedMode();
         break;
       }
       if (HIWORD(wParam) != BN_CLICKED) break;

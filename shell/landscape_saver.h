@@ -34,8 +34,6 @@ class LandscapeSaver : public SaverApp, private SceneHost, private SceneSound {
   TextureManager& textures() override { return graphics.textures; }
   BufferPool& buffers() override { return graphics.buffers; }
   void logLine(const char* text) override { runLog.line(text); }
-  void drawOverlay(IDirect3DDevice8* device) override { SaverApp::drawOverlay(device); }
-  void restartFrameClock() override;
   SceneSound* sound() override { return this; }
   SceneOptions sceneOptions() override;
   bool stopRequested() override;

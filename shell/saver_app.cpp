@@ -195,8 +195,15 @@ HRESULT SaverApp::frameStep() {
   });
   if (state < 0) return state;
 
-  frameMove(graphics.device, elapsed);
-  render(graphics.device);
+  // The frame, in one pass down: the scene moves and makes its view, draws through it, the
+  // overlay goes on top, and the picture is shown.
+  IDirect3DDevice8* device = graphics.device;
+  device->BeginScene();
+  frameMove(device, elapsed);
+  render(device);
+  drawOverlay(device);
+  device->EndScene();
+  device->Present(nullptr, nullptr, nullptr, nullptr);
   frameClock.frameCount += 1;
   return 0;
 }
@@ -241,9 +248,7 @@ void SaverApp::showLoadingScreen(IDirect3DDevice8* d3dDevice) {
   ::showLoadingScreen(d3dDevice, graphics.overlay, graphics.buffers, runLogWriter());
 }
 void SaverApp::frameMove(IDirect3DDevice8* d3dDevice, float) { setDefaultView(d3dDevice); }
-void SaverApp::render(IDirect3DDevice8* d3dDevice) {
-  drawDefaultFrame(d3dDevice, [this, d3dDevice] { drawOverlay(d3dDevice); });
-}
+void SaverApp::render(IDirect3DDevice8* d3dDevice) { drawDefaultFrame(d3dDevice); }
 
 void SaverApp::drawOverlay(IDirect3DDevice8* d3dDevice) {
   SYSTEMTIME now{};
@@ -270,6 +275,11 @@ void SaverApp::chooseDisplayMode() {
   graphics.deviceList.chooseMode(
       static_cast<uint32_t>(settings.width), static_cast<uint32_t>(settings.height),
       static_cast<uint32_t>(settings.bitCount), static_cast<uint32_t>(settings.antialiasing));
+  copySelectedMode();
+}
+
+// The device list's selected mode and multisampling into the settings: the one place they meet.
+void SaverApp::copySelectedMode() {
   settings.width = static_cast<int32_t>(graphics.deviceList.selectedWidth);
   settings.height = static_cast<int32_t>(graphics.deviceList.selectedHeight);
   settings.bitCount = static_cast<int32_t>(formatBitDepth(graphics.deviceList.selectedFormat));

@@ -142,6 +142,7 @@ class SaverApp {
   // shown) and the password change.
   bool createDirect3D();
   void chooseDisplayMode();
+  void copySelectedMode();
   bool showConfigDialog();
   void changePassword();
   int createDevice();

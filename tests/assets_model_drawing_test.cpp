@@ -8,7 +8,8 @@
 
 #include "archive/memory_file.h"
 #include "assets/model.h"
-#include "camera/math_helpers.h"
+#include "math/matrices.h"
+#include "tests/draw_test_support.h"
 #include "tests/models_test_support.h"
 
 namespace {
@@ -24,11 +25,11 @@ struct DrawingTest : ::testing::Test {
                                                  {"Texture\\bark.bmp", tinyBmp()},
                                                  {"Texture\\stone.bmp", tinyBmp()}});
   Model model;
+  FrameView view = draw_test::lookAlongZ();
 
   void SetUp() override {
     pool->init(&device, nullptr);
     textures->init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);
-    lookAlongZ();
   }
   void TearDown() override {
     releaseBuffers(*pool);
@@ -42,7 +43,7 @@ struct DrawingTest : ::testing::Test {
   }
   void draw() {
     device.clearCalls();
-    model.drawModel(&device, *textures, *pool);
+    model.drawModel(DrawContext{&device, *textures, *pool, view});
   }
   std::string textureId(int material) {
     const TextureEntry& e = textures->entry(model.materials()[size_t(material)].texture1.index);
@@ -65,7 +66,6 @@ TEST_F(DrawingTest, AFernOnlyModelDrawsNothingOpaqueAndEverythingBlendedAtItsRef
   const std::string vb = id(pool->vertexRecord(mesh.vertexBuffer).buffer);
   const std::string ib = id(pool->indexRecord(mesh.groups[0].indexBuffer).buffer);
   const std::string expected =
-      "GetTransform(256)\n"
       "SetTransform(256)\n"
       // pass 1: stage 0 alpha = texture × diffuse, test and blend on at 150, source alpha over
       "SetTextureStageState(0, 4, 4)\n"
@@ -95,7 +95,8 @@ TEST_F(DrawingTest, AFernOnlyModelDrawsNothingOpaqueAndEverythingBlendedAtItsRef
   EXPECT_EQ(device.traceOf({"GetTransform", "SetTransform", "SetRenderState", "SetTextureStageState", "SetTexture",
                             "SetVertexShader", "SetStreamSource", "SetIndices", "DrawIndexedPrimitive"}),
             expected);
-  EXPECT_EQ(device.transforms[D3DTS_WORLD]._42, 7.0f) << "the world transform is restored";
+  EXPECT_EQ(device.transforms[D3DTS_WORLD]._42, 0.0f) << "the standing identity world is set back";
+  EXPECT_EQ(device.transforms[D3DTS_WORLD]._11, 1.0f);
 }
 
 TEST_F(DrawingTest, MaterialsBindOncePerChangeAndOpaqueGroupsOfEveryMeshComeFirst) {

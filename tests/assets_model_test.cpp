@@ -10,7 +10,7 @@
 
 #include "archive/memory_file.h"
 #include "assets/model.h"
-#include "camera/math_helpers.h"
+#include "math/matrices.h"
 #include "tests/models_test_support.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include "archive/memory_file.h"
 #include "assets/scene_map.h"
 #include "camera/camera_director.h"
-#include "camera/math_helpers.h"
-#include "camera/random_numbers.h"
+#include "math/angles.h"
+#include "math/random_numbers.h"
 #include "tests/camera_test_support.h"
+#include "tests/draw_test_support.h"
 #include "tests/models_test_support.h"
 
 namespace {
@@ -41,12 +42,12 @@ struct SceneMapTest : ::testing::Test {
                  {"Models\\rock.EMD", emdOf({cubeMesh()})},
                  {"Texture\\bark.bmp", tinyBmp()}});
   MemoryFile archive{archiveBytes.data(), uint32_t(archiveBytes.size())};
+  FrameView view = draw_test::lookAlongZ();
 
   void SetUp() override {
     pool->init(&device, nullptr);
     textures->init(&d3d, &device, D3DFMT_X8R8G8B8, nullptr);
     map->tracks = tracks.get();
-    lookAlongZ();
   }
   void TearDown() override {
     releaseBuffers(*pool);
@@ -62,7 +63,7 @@ struct SceneMapTest : ::testing::Test {
   }
   size_t draws() {
     device.clearCalls();
-    map->draw(&device, *textures, *pool);
+    map->draw(DrawContext{&device, *textures, *pool, view});
     return device.named("DrawIndexedPrimitive").size();
   }
 };
@@ -291,8 +292,6 @@ struct MapScene : DirectorScene {
   SceneMap* map = nullptr;
   int32_t creatureCount() override { return map->creatureCount(); }
   CreatureTrack* creature(int32_t entry) override { return map->creature(entry); }
-  void takeSnapshot(IDirect3DDevice8*) override {}
-  void startFade() override {}
 };
 
 TEST_F(SceneMapTest, TheDirectorWatchesWatchableCreaturesUntilTheirLapEnds) {
@@ -314,8 +313,9 @@ TEST_F(SceneMapTest, TheDirectorWatchesWatchableCreaturesUntilTheirLapEnds) {
   MapScene scene;
   scene.map = map.get();
   CameraDirector director;
-  director.attach(tracks.get(), &scene);
-  seedRandom(1);
+  RandomNumbers random;
+  director.attach(tracks.get(), &scene, &random);
+  random.seedRandom(1);
   director.buildShotList();
   ASSERT_EQ(director.shotList.count, 1);
   EXPECT_EQ(director.shotList.entries[0], (ShotEntry{0, 1}));

@@ -1,8 +1,5 @@
-# Camera: the math helpers and the random generator; EVD parsing and the track follower; the
-# camera director with a scripted scene (creatures, snapshot and fade).
-tarnwick_add_test(camera_math_tests
-  SOURCES camera_math_test.cpp
-  LIBS tw_camera)
+# Camera: EVD parsing and the track follower; the camera director with a scripted scene
+# (creatures, the changes of shot it reports).
 tarnwick_add_test(camera_track_tests
   SOURCES camera_tracks_test.cpp
   LIBS tw_camera)

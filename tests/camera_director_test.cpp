@@ -12,8 +12,7 @@
 
 #include "camera/camera_director.h"
 #include "camera/creature_track.h"
-#include "camera/math_helpers.h"
-#include "camera/random_numbers.h"
+#include "math/random_numbers.h"
 #include "tests/counting_allocator.h"
 #include "tests/camera_test_support.h"
 
@@ -23,33 +22,27 @@ using camera_test::straightTrack;
 using camera_test::TrackSpec;
 
 // The scene around the director: the scene map's creatures, stepped as the map does each frame,
-// and a record of snapshots and fades.
+// and a record of the changes of shot the director reported.
 struct FakeScene : DirectorScene {
   std::vector<CreatureTrack> creatures;
   std::vector<std::string> events;
-  CameraDirector* director = nullptr;
-  std::vector<ShotEntry> endedShots;   // the shot current at each snapshot
+  std::vector<ShotEntry> endedShots;   // the shot current before each reported change
 
   int32_t creatureCount() override { return int32_t(creatures.size()); }
   CreatureTrack* creature(int32_t entry) override {
     return entry >= 0 && entry < creatureCount() ? &creatures[size_t(entry)] : nullptr;
   }
-  void takeSnapshot(IDirect3DDevice8*) override {
-    events.push_back("snapshot");
-    if (director && director->hasShot()) endedShots.push_back(director->shotList.entries[director->shotPosition]);
-  }
-  void startFade() override { events.push_back("fade"); }
 };
 
 struct DirectorTest : ::testing::Test {
   std::unique_ptr<TrackSet> tracks = std::make_unique<TrackSet>();
   FakeScene scene;
   CameraDirector director;
+  RandomNumbers random;
 
   void SetUp() override {
-    scene.director = &director;
-    director.attach(tracks.get(), &scene);
-    seedRandom(42);
+    director.attach(tracks.get(), &scene, &random);
+    random.seedRandom(42);
   }
   void loadTracks(const std::vector<TrackSpec>& specs) {
     std::vector<uint8_t> bytes = camera_test::evdFile(specs);
@@ -64,10 +57,14 @@ struct DirectorTest : ::testing::Test {
     placeCreature(*tracks, scene.creatures.back());
     return scene.creatures.back();
   }
-  // One frame as the scene runs it: the creatures step, then the director places the eye.
+  // One frame as the scene runs it: the creatures step, then the director places the eye and
+  // reports a change of shot.
   void frame(float dt) {
     for (CreatureTrack& c : scene.creatures) stepCreature(*tracks, c, dt);
-    director.directCamera(nullptr, dt);
+    const ShotEntry current = director.hasShot() ? director.shotList.entries[director.shotPosition] : ShotEntry{};
+    if (!director.directCamera(dt)) return;
+    scene.events.push_back("change");
+    scene.endedShots.push_back(current);
   }
   std::vector<ShotEntry> listed() const {
     return {director.shotList.entries, director.shotList.entries + director.shotList.count};
@@ -104,12 +101,12 @@ TEST_F(DirectorTest, ShotListHoldsEveryPlayableShotOnce) {
   EXPECT_TRUE(sameShots(listed(), {{0, 0}, {3, 0}, {0, 1}, {5, 1}}));
 
   // The same seed gives the same order; some other seed a different one.
-  seedRandom(7);
+  random.seedRandom(7);
   director.buildShotList();
   std::vector<ShotEntry> first = listed();
   bool differs = false;
   for (uint32_t seed = 7; seed < 40 && !differs; ++seed) {
-    seedRandom(seed);
+    random.seedRandom(seed);
     director.shotList.count = 0;   // no previous list to avoid repeating
     director.buildShotList();
     if (seed == 7) {
@@ -139,7 +136,7 @@ TEST_F(DirectorTest, AReshuffleNeverRepeatsTheShotThatEndedTheList) {
   loadTracks({straightTrack(1, 100, 5), straightTrack(1, 100, 5), straightTrack(1, 100, 5)});
   int swapsSeen = 0;
   for (uint32_t seed = 0; seed < 300; ++seed) {
-    seedRandom(seed);
+    random.seedRandom(seed);
     director.buildShotList();
     ShotEntry last = director.shotList.entries[2];
     director.buildShotList();
@@ -163,7 +160,7 @@ TEST_F(DirectorTest, WithoutAnyShotTheViewHoldsStill) {
     ASSERT_EQ(director.shotList.count, 0);
     director.beginFirstShot();
     for (int i = 0; i < 5; ++i) frame(1.0f);
-    director.changeShot(nullptr);
+    director.changeShot();
     frame(1.0f);
     EXPECT_EQ(director.cameraEye.x, fixedViewEye.x);
     EXPECT_EQ(director.cameraEye.y, fixedViewEye.y);
@@ -174,8 +171,9 @@ TEST_F(DirectorTest, WithoutAnyShotTheViewHoldsStill) {
   CameraDirector alone;
   alone.buildShotList();
   alone.beginFirstShot();
-  alone.directCamera(nullptr, 1.0f);
-  alone.changeShot(nullptr);
+  EXPECT_FALSE(alone.directCamera(1.0f));
+  alone.changeShot();
+  EXPECT_TRUE(alone.directCamera(1.0f));
   EXPECT_EQ(alone.cameraEye.z, fixedViewEye.z);
 }
 
@@ -188,7 +186,7 @@ TEST_F(DirectorTest, FlyingShotsPlayOneLapEachAndAlternate) {
   tracks->measureTrack();
   addCreature(0, 1, 0);   // a creature stepping on the follower between the camera's frames
 
-  seedRandom(3);
+  random.seedRandom(3);
   director.buildShotList();
   ASSERT_EQ(director.shotList.count, 2);
   // Start with track 0 whatever the shuffle gave.
@@ -208,7 +206,7 @@ TEST_F(DirectorTest, FlyingShotsPlayOneLapEachAndAlternate) {
   // already shows the start of track 1 with its start heading (90°, along +z).
   int frames = 0;
   while (scene.events.empty() && frames++ < 1000) frame(1.0f);
-  ASSERT_EQ(scene.events, (std::vector<std::string>{"snapshot", "fade"}));
+  ASSERT_EQ(scene.events, (std::vector<std::string>{"change"}));
   EXPECT_EQ(scene.endedShots.front(), (ShotEntry{0, 0}));
   EXPECT_EQ(director.cameraEye.x, 500.0f);
   EXPECT_EQ(director.cameraEye.z, 0.0f);
@@ -220,7 +218,7 @@ TEST_F(DirectorTest, FlyingShotsPlayOneLapEachAndAlternate) {
   for (int i = 0; i < 2000; ++i) frame(1.0f);
   ASSERT_GT(scene.endedShots.size(), 10u);
   for (size_t i = 1; i < scene.endedShots.size(); ++i) EXPECT_NE(scene.endedShots[i], scene.endedShots[i - 1]);
-  EXPECT_EQ(scene.events.size(), 2 * scene.endedShots.size());
+  EXPECT_EQ(scene.events.size(), scene.endedShots.size());
 }
 
 TEST_F(DirectorTest, ASingleShotReplaysAfterEveryLap) {
@@ -310,7 +308,7 @@ TEST_F(DirectorTest, AShotThatCouldNeverEndIsLeftAtOnce) {
     director.beginFirstShot();
     scene.events.clear();
     frame(1.0f);
-    EXPECT_EQ(scene.events.size(), 2u) << stuck.index << " " << int(stuck.creature);
+    EXPECT_EQ(scene.events.size(), 1u) << stuck.index << " " << int(stuck.creature);
     EXPECT_EQ(director.shotPosition, 1);
     EXPECT_EQ(scene.creatures[0].watchActive, 0);
   }

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "camera/creature_track.h"
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/vectors.h"
 #include "camera/track_set.h"
 #include "tests/camera_test_support.h"
 
@@ -21,13 +22,15 @@ using camera_test::TrackSpec;
 
 struct TrackTest : ::testing::Test {
   std::unique_ptr<TrackSet> set = std::make_unique<TrackSet>();   // ~300 KB: not on the stack
+  // What the last load found wrong, "" when nothing.
+  std::string problems() const { return set->loadError() ? set->loadError() : ""; }
   TrackFollower& follower = set->follower;
 
   HRESULT load(const std::vector<uint8_t>& bytes) {
     return set->loadTracks(nullptr, "Data/Cam_Tracks.evd", bytes.data(), uint32_t(bytes.size()));
   }
   void loadClean(const std::vector<TrackSpec>& tracks) {
-    ASSERT_EQ(load(camera_test::evdFile(tracks)), S_OK) << set->loadProblem();
+    ASSERT_EQ(load(camera_test::evdFile(tracks)), S_OK) << problems();
   }
   void expectFinite() {
     EXPECT_TRUE(std::isfinite(follower.position.x) && std::isfinite(follower.position.y) &&
@@ -56,8 +59,8 @@ TEST_F(TrackTest, ParsesAFileExactlyToItsLastByte) {
   std::vector<uint8_t> bytes = camera_test::evdFile(sampleTracks());
   // 4 + (7 + 33 + 21 + 21 + 21) + (7 + 28 · 21) + (7 + 3 · 21)
   ASSERT_EQ(bytes.size(), 4u + 103u + 595u + 70u);
-  ASSERT_EQ(load(bytes), S_OK) << set->loadProblem();
-  EXPECT_TRUE(set->loadProblem().empty());
+  ASSERT_EQ(load(bytes), S_OK) << problems();
+  EXPECT_EQ(set->loadError(), nullptr);
   ASSERT_EQ(set->trackCount, 3);
 
   const Track& t0 = set->tracks[0];
@@ -85,7 +88,7 @@ TEST_F(TrackTest, ParsesAFileExactlyToItsLastByte) {
   // One byte more is reported, and everything is still kept.
   bytes.push_back(0);
   EXPECT_EQ(load(bytes), E_FAIL);
-  EXPECT_NE(set->loadProblem().find("1 bytes after the last track"), std::string::npos) << set->loadProblem();
+  EXPECT_NE(problems().find("1 bytes after the last track"), std::string::npos) << problems();
   EXPECT_EQ(set->trackCount, 3);
 }
 
@@ -97,7 +100,7 @@ TEST_F(TrackTest, EveryTruncationKeepsTheTracksBeforeTheCut) {
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
     SCOPED_TRACE(length);
     ASSERT_EQ(load(cut), E_FAIL);
-    EXPECT_FALSE(set->loadProblem().empty());
+    EXPECT_NE(set->loadError(), nullptr);
     int32_t complete = 0;
     while (complete < 3 && ends[complete] <= length) ++complete;
     ASSERT_EQ(set->trackCount, complete);
@@ -112,7 +115,7 @@ TEST_F(TrackTest, OversizedFilesAreClampedSoundly) {
   std::vector<TrackSpec> many(51, straightTrack(1, 10.0f, 1.0f));
   EXPECT_EQ(load(camera_test::evdFile(many)), E_FAIL);
   EXPECT_EQ(set->trackCount, maxTracks);
-  EXPECT_NE(set->loadProblem().find("51 tracks"), std::string::npos) << set->loadProblem();
+  EXPECT_NE(problems().find("51 tracks"), std::string::npos) << problems();
 
   // A track of 160 keys keeps 150 (49 segments); the track after it is read where it really starts.
   TrackSpec longTrack = straightTrack(53, 1.0f, 1.0f);   // 160 keys
@@ -124,7 +127,7 @@ TEST_F(TrackTest, OversizedFilesAreClampedSoundly) {
   EXPECT_EQ(set->tracks[0].keys[149].point.x, 149.0f / 3.0f);
   EXPECT_EQ(set->tracks[1].keyCount, 4);
   EXPECT_EQ(set->tracks[1].keys[0].point.y, 77.0f);
-  EXPECT_NE(set->loadProblem().find("160 keys"), std::string::npos) << set->loadProblem();
+  EXPECT_NE(problems().find("160 keys"), std::string::npos) << problems();
 
   // Counts the file cannot back: negative, and two billion with a few bytes.
   for (int32_t count : {-1, 0x7fffffff}) {

@@ -277,15 +277,12 @@ TEST(CheckDevice, RefusedResetsWaitForTheDelayAcrossTheClockWrapAndGiveUpAtTheLi
                                            "Could not reset the Direct3D device."}));
 }
 
-TEST(DefaultFrame, ClearsBluePresentsAndSetsTheStandingState) {
+// The default frame is a blue clear; the application's frame around it begins, draws the
+// overlay, ends and presents.
+TEST(DefaultFrame, ClearsBlueAndSetsTheStandingState) {
   FakeDevice device;
-  int overlays = 0;
-  drawDefaultFrame(&device, [&] {
-    ++overlays;
-    device.events.push_back("overlay");
-  });
-  EXPECT_EQ(device.events,
-            (std::vector<const char*>{"clear", "begin", "overlay", "end", "present"}));
+  drawDefaultFrame(&device);
+  EXPECT_EQ(std::vector<std::string>(device.events.begin(), device.events.end()), (std::vector<std::string>{"clear"}));
   EXPECT_EQ(device.clearColour, 0xFF0000FFu);
   EXPECT_EQ(device.clearFlags, static_cast<DWORD>(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
   EXPECT_EQ(device.clearDepth, 1.0f);

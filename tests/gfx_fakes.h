@@ -22,7 +22,7 @@ struct FakeDevice : IDirect3DDevice8 {
   std::function<void()> onReset;           // runs inside Reset (a slow driver, say)
   D3DGAMMARAMP gamma{};
   std::vector<DWORD> gammaFlags;
-  int clears = 0, beginScenes = 0, endScenes = 0, presents = 0;
+  int clears = 0, beginScenes = 0, endScenes = 0, presents = 0, levelChecks = 0;
   DWORD clearFlags = 0;
   D3DCOLOR clearColour = 0;
   float clearDepth = -1;
@@ -35,6 +35,7 @@ struct FakeDevice : IDirect3DDevice8 {
   ULONG AddRef() override { return ++references; }
   ULONG Release() override { return --references; }
   HRESULT TestCooperativeLevel() override {
+    ++levelChecks;
     if (cooperativeLevels.empty()) return standing;
     const HRESULT r = cooperativeLevels.front();
     cooperativeLevels.pop_front();

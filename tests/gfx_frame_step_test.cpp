@@ -26,9 +26,15 @@ struct RecordingApp : SaverApp {
   using SaverApp::settings;
   std::vector<float> elapsed;   // one per frameMove
   int initialisations = 0;
+  std::vector<const char*>* events = nullptr;   // where the update and the draw are noted
   void frameMove(IDirect3DDevice8* d, float ms) override {
     elapsed.push_back(ms);
+    if (events) events->push_back("move");
     SaverApp::frameMove(d, ms);
+  }
+  void render(IDirect3DDevice8* d) override {
+    if (events) events->push_back("render");
+    SaverApp::render(d);
   }
   void initDeviceObjects(IDirect3DDevice8* d) override {
     ++initialisations;
@@ -72,6 +78,21 @@ class FrameStep : public ::testing::Test {
   RecordingApp app;
   std::vector<std::string> log;
 };
+
+// A frame runs down one path: the device is asked once whether it can draw, then the scene's
+// update and draw and the overlay run between one BeginScene and one EndScene, and the frame is
+// presented.
+TEST_F(FrameStep, AFrameRunsDownOnePath) {
+  app.events = &device.events;
+  ASSERT_EQ(turn(), D3D_OK);
+  EXPECT_EQ(device.levelChecks, 1);
+  EXPECT_EQ(std::vector<std::string>(device.events.begin(), device.events.end()),
+            (std::vector<std::string>{"begin", "move", "render", "clear", "end", "present"}));
+  device.events.clear();
+  ASSERT_EQ(turn(), D3D_OK);
+  EXPECT_EQ(device.levelChecks, 2);
+  EXPECT_EQ(device.events.size(), 6u);
+}
 
 TEST_F(FrameStep, TenSecondsLostAreSkippedThenRestoredWithoutATimeJump) {
   ASSERT_EQ(turn(), D3D_OK);

@@ -11,6 +11,7 @@
 #include "landscape/terrain.h"
 #include "landscape/terrain_shadow_map.h"
 #include "tests/d3d8_test_support.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 
 using namespace landscape_test;
@@ -87,7 +88,9 @@ TEST_F(LandscapeDeviceTest, BlendedLayersAddUpToTheirTexturesAndTheShadowMultipl
   setGroundStates();
   clear(0xFF0000FF);
   device->BeginScene();
-  terrain.draw(device, *textures);
+  const FrameView view = draw_test::openView();
+  const DrawContext context{device, *textures, *buffers, view};
+  terrain.draw(context);
   device->EndScene();
   const std::vector<uint32_t> ground = readPixels();
   ASSERT_EQ(ground.size(), size_t(width) * height);
@@ -103,10 +106,8 @@ TEST_F(LandscapeDeviceTest, BlendedLayersAddUpToTheirTexturesAndTheShadowMultipl
   EXPECT_GT(d3d8test::rgbOf(ground[size_t(height / 2) * width]).r, 240) << "red along the left edge";
   EXPECT_LT(d3d8test::rgbOf(ground[size_t(height / 2) * width + width / 4]).r, 160) << "fading towards green";
 
-  FrustumPlane planes[frustumPlaneCount];
-  for (FrustumPlane& p : planes) p = {0, 0, 0, 1};
   device->BeginScene();
-  shadow.draw(device, *textures, *buffers, planes);
+  shadow.draw(context);
   device->EndScene();
   const std::vector<uint32_t> shaded = readPixels();
   for (size_t i = 0; i < shaded.size(); i += 37) {

@@ -11,6 +11,7 @@
 #include "landscape/terrain.h"
 #include "landscape/terrain_shadow_map.h"
 #include "tests/counting_allocator.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/recording_device.h"
 
@@ -69,16 +70,16 @@ TEST(LandscapeFrameTest, DrawingAFrameAllocatesNothing) {
   ASSERT_TRUE(sky.read(faces.data(), uint32_t(faces.size())));
   TerrainShadowMap shadow;
   shadow.build(terrain, *buffers);
-  FrustumPlane planes[frustumPlaneCount];
-  for (FrustumPlane& p : planes) p = {0, 0, 0, 1};
+  const FrameView view = draw_test::openView();
+  const DrawContext context{&device, *textures, *buffers, view};
 
   device.quiet = true;
   const long before = allocationCount();
   ASSERT_GT(before, 0) << "the counter sees this program's allocations";
   for (int frame = 0; frame < 3; ++frame) {
-    sky.draw(&device, 0, *textures, *buffers);
-    terrain.draw(&device, *textures);
-    shadow.draw(&device, *textures, *buffers, planes);
+    sky.draw(context, 0);
+    terrain.draw(context);
+    shadow.draw(context);
   }
   EXPECT_EQ(allocationCount(), before);
   device.quiet = false;

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "assets/texture_manager.h"
-#include "camera/random_numbers.h"
+#include "math/matrices.h"
+#include "math/frustum.h"
+#include "math/random_numbers.h"
 #include "landscape/grass.h"
 #include "landscape/terrain.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 
 using namespace landscape_test;
@@ -38,9 +41,11 @@ std::vector<GrassVertex> grassVertices(IDirect3DVertexBuffer8* buffer) {
   return v;
 }
 
-// Planes that accept everything, with one replaced.
-void openFrustum(FrustumPlane planes[frustumPlaneCount]) {
-  for (int i = 0; i < frustumPlaneCount; ++i) planes[i] = {0, 0, 0, 1};
+// A view whose planes accept everything (tests replace one).
+FrameView openFrustum() {
+  FrameView view = draw_test::openView();
+  for (FrustumPlane& p : view.planes) p = {0, 0, 0, 1};
+  return view;
 }
 
 struct GrassTest : ::testing::Test {
@@ -49,6 +54,8 @@ struct GrassTest : ::testing::Test {
   TextureManager textures;
   Terrain terrain;
   Grass grass;
+  BufferPool pool;
+  RandomNumbers random;
   PictureArchive archive = PictureArchive::of({{"shaders\\grass.vsh", shaderText("grass.vsh")}});
 
   void SetUp() override {
@@ -56,12 +63,15 @@ struct GrassTest : ::testing::Test {
     // 1000 × 1000, flat at height 10; cells of 125, so tufts fall within 93.75 of their patch.
     const Bytes land = Eld(9, 9, 1000, 1000).heights([](float, float) { return 10.0f; }).bytes();
     ASSERT_TRUE(terrain.load(&device, land.data(), uint32_t(land.size())));
-    seedRandom(7);
+    random.seedRandom(7);
+  }
+  void draw(const FrameView& view, double seconds = 0.0) {
+    grass.draw(DrawContext{&device, textures, pool, view}, TextureSlot{}, seconds);
   }
   void build(const std::vector<GrassPatch>& patches, bool more = true) {
     const Bytes file = egr(patches);
     ASSERT_TRUE(grass.load(file.data(), uint32_t(file.size())));
-    grass.build(&device, archive.file, nullptr, terrain, more);
+    grass.build(&device, archive.file, nullptr, terrain, more, random);
   }
 };
 
@@ -99,7 +109,7 @@ TEST_F(GrassTest, TenListedTuftsMakeElevenWithTheOptionAndSevenWithout) {
   Grass fewer;
   const Bytes file = egr({{-375, 0, -375, 10}});
   ASSERT_TRUE(fewer.load(file.data(), uint32_t(file.size())));
-  fewer.build(&device, archive.file, nullptr, terrain, false);
+  fewer.build(&device, archive.file, nullptr, terrain, false, random);
   EXPECT_EQ(fewer.tuftCount(), 7);
 }
 
@@ -119,10 +129,9 @@ TEST_F(GrassTest, TuftsStandOnTheGroundInTheirRegionAndEmptyRegionsGetNoBuffer) 
   EXPECT_EQ(regions[0].yMin, 0.0f);
   for (size_t i = 1; i < regions.size(); ++i) EXPECT_EQ(regions[i].buffer, nullptr) << i;
 
-  FrustumPlane planes[frustumPlaneCount];
-  openFrustum(planes);
+  FrameView view = openFrustum();
   device.calls.clear();
-  grass.draw(&device, textures, TextureSlot{}, planes, 0.0);
+  draw(view);
   const auto draws = device.named("DrawPrimitive");
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].args, (std::vector<double>{double(D3DPT_TRIANGLELIST), 0.0, 88.0}));
@@ -159,38 +168,34 @@ TEST_F(GrassTest, EachTuftIsTwoCrossedUprightQuadsOfOneRandomSize) {
 // The grown box: a view that sees only the blades (above the tufts' feet) still draws them.
 TEST_F(GrassTest, RegionsAreCulledByABoxThatCoversTheBladesAndTheirSway) {
   build({{-375, 0, -375, 10}});
-  FrustumPlane planes[frustumPlaneCount];
-  openFrustum(planes);
+  FrameView view = openFrustum();
   const struct {
     float above;   // the view keeps y ≥ this
     size_t draws;
   } cases[] = {{5, 1}, {10.075f + 30, 1}, {10.075f + 60, 0}};
   for (const auto& c : cases) {
-    planes[frustumBottom] = {0, 1, 0, -c.above};
+    view.planes[frustumBottom] = {0, 1, 0, -c.above};
     device.calls.clear();
-    grass.draw(&device, textures, TextureSlot{}, planes, 0.0);
+    draw(view);
     EXPECT_EQ(device.named("DrawPrimitive").size(), c.draws) << c.above;
   }
   // Beside the region by less than a tuft's half-width: a tuft at its edge would reach into view.
-  openFrustum(planes);
-  planes[frustumLeft] = {1, 0, 0, -(-250.0f + 10.0f)};   // x ≥ −240, the region ends at −250
+  view = openFrustum();
+  view.planes[frustumLeft] = {1, 0, 0, -(-250.0f + 10.0f)};   // x ≥ −240, the region ends at −250
   device.calls.clear();
-  grass.draw(&device, textures, TextureSlot{}, planes, 0.0);
+  draw(view);
   EXPECT_EQ(device.named("DrawPrimitive").size(), 1u);
 }
 
 TEST_F(GrassTest, DrawSetsTheShaderConstantsWithWavePhasesReducedByTheirPeriods) {
   build({{-375, 0, -375, 10}});
-  D3DMATRIX view = identityMatrix(), projection = identityMatrix();
-  view._41 = 3;
+  D3DXMATRIX moved = identityMatrix(), projection = identityMatrix();
+  moved._41 = 3;
   projection._11 = 2;
-  device.SetTransform(D3DTS_VIEW, &view);
-  device.SetTransform(D3DTS_PROJECTION, &projection);
-  FrustumPlane planes[frustumPlaneCount];
-  openFrustum(planes);
+  FrameView view = makeFrameView(moved, projection);
 
   const double seconds = 1.0e6 + 0.5;   // about eleven days of running
-  grass.draw(&device, textures, TextureSlot{}, planes, seconds);
+  draw(view, seconds);
   const double rates[4] = {0.105, 0.21, 0.245, 0.35};
   for (int k = 0; k < 4; ++k) {
     const float phase = device.shaderConstants[9][size_t(k)];
@@ -218,19 +223,18 @@ TEST_F(GrassTest, WithoutTheShaderOrTheTerrainNothingIsDrawn) {
   PictureArchive noShader({"Texture\\other.tga"});
   const Bytes file = egr({{-375, 0, -375, 10}});
   ASSERT_TRUE(grass.load(file.data(), uint32_t(file.size())));
-  grass.build(&device, noShader.file, nullptr, terrain, true);
+  grass.build(&device, noShader.file, nullptr, terrain, true, random);
   EXPECT_EQ(grass.shader(), 0u);
-  FrustumPlane planes[frustumPlaneCount];
-  openFrustum(planes);
+  FrameView view = openFrustum();
   device.calls.clear();
-  grass.draw(&device, textures, TextureSlot{}, planes, 0.0);
+  draw(view);
   EXPECT_TRUE(device.named("DrawPrimitive").empty());
   EXPECT_EQ(device.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
 
   Terrain none;
   Grass bare;
   ASSERT_TRUE(bare.load(file.data(), uint32_t(file.size())));
-  bare.build(&device, archive.file, nullptr, none, true);
+  bare.build(&device, archive.file, nullptr, none, true, random);
   EXPECT_EQ(bare.regions().size(), 16u);
   EXPECT_EQ(bare.tuftCount(), 0);
   EXPECT_NE(bare.shader(), 0u);
@@ -240,10 +244,9 @@ TEST_F(GrassTest, ARegionWhoseBufferIsRefusedIsLeftOut) {
   device.vertexBufferRefusal = D3DERR_OUTOFVIDEOMEMORY;
   build({{-375, 0, -375, 10}});
   EXPECT_EQ(grass.regions()[0].buffer, nullptr);
-  FrustumPlane planes[frustumPlaneCount];
-  openFrustum(planes);
+  FrameView view = openFrustum();
   device.calls.clear();
-  grass.draw(&device, textures, TextureSlot{}, planes, 0.0);
+  draw(view);
   EXPECT_TRUE(device.named("DrawPrimitive").empty());
 }
 

@@ -13,8 +13,9 @@
 
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
-#include "camera/math_helpers.h"
 #include "landscape/river.h"
+#include "math/frustum.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 
 using namespace landscape_test;
@@ -211,7 +212,7 @@ TEST_F(RiverTest, RepeatedSamplesKeepTheirHeadingAndShortPathsAreNeitherBuiltNor
   }
 
   device.calls.clear();
-  river.draw(&device, textures, buffers);
+  river.draw(DrawContext{&device, textures, buffers, draw_test::openView()});
   const auto draws = device.named("DrawPrimitive");
   ASSERT_EQ(draws.size(), 1u);   // only the path with whole segments
   EXPECT_EQ(draws[0].args[2], 2 * 109 - 2);
@@ -243,7 +244,7 @@ TEST_F(RiverTest, DrawBlendsEveryStripInFileOrderThroughTheShaderAndRestoresTheS
   EXPECT_EQ(river.path(1).texture.index, -1);   // missing: drawn untextured
   river.update(buffers);
   device.calls.clear();
-  river.draw(&device, textures, buffers);
+  river.draw(DrawContext{&device, textures, buffers, draw_test::openView()});
 
   EXPECT_EQ(device.traceOf({"SetRenderState"}),
             "SetRenderState(137, 0)\nSetRenderState(14, 0)\nSetRenderState(27, 1)\nSetRenderState(15, 1)\n"
@@ -279,8 +280,6 @@ TEST_F(RiverTest, OnlyRunsOfSegmentsInViewAreDrawnFromAnEvenVertex) {
   EXPECT_FLOAT_EQ(middle.high.y, riverWaveReach);   // the waves' reach above the flat course
   EXPECT_FLOAT_EQ(middle.low.y, -riverWaveReach);
 
-  const FrustumPlane saved[frustumPlaneCount] = {frustumPlanes[0], frustumPlanes[1], frustumPlanes[2],
-                                                  frustumPlanes[3], frustumPlanes[4], frustumPlanes[5]};
   struct Case {
     const char* what;
     FrustumPlane plane;                              // inside where a·x + b·y + c·z + d ≥ 0
@@ -296,16 +295,16 @@ TEST_F(RiverTest, OnlyRunsOfSegmentsInViewAreDrawnFromAnEvenVertex) {
       {"z <= -40: beside the course", {0, 0, -1, -40}, {}},
   };
   for (const Case& c : cases) {
-    for (FrustumPlane& p : frustumPlanes) p = {0, 0, 0, 1};
-    frustumPlanes[frustumLeft] = c.plane;
+    FrameView view = draw_test::openView();
+    for (FrustumPlane& p : view.planes) p = {0, 0, 0, 1};
+    view.planes[frustumLeft] = c.plane;
     device.calls.clear();
-    river.draw(&device, textures, buffers);
+    river.draw(DrawContext{&device, textures, buffers, view});
     std::vector<std::vector<double>> draws;
     for (const auto& call : device.named("DrawPrimitive")) draws.push_back(call.args);
     EXPECT_EQ(draws, c.draws) << c.what;
     EXPECT_EQ(device.named("SetStreamSource").size(), c.draws.empty() ? 0u : 1u) << c.what;
   }
-  std::copy(saved, saved + frustumPlaneCount, frustumPlanes);
 }
 
 TEST_F(RiverTest, WithoutItsShaderOrItsFileTheRiverSetsItsStatesAndDrawsNothing) {
@@ -316,13 +315,13 @@ TEST_F(RiverTest, WithoutItsShaderOrItsFileTheRiverSetsItsStatesAndDrawsNothing)
   EXPECT_EQ(river.shader(), 0u);
   river.update(buffers);
   device.calls.clear();
-  river.draw(&device, textures, buffers);
+  river.draw(DrawContext{&device, textures, buffers, draw_test::openView()});
   EXPECT_TRUE(device.named("DrawPrimitive").empty());
   EXPECT_EQ(device.renderStates[D3DRS_ZWRITEENABLE], DWORD(TRUE));
 
   River empty;
   device.calls.clear();
-  empty.draw(&device, textures, buffers);
+  empty.draw(DrawContext{&device, textures, buffers, draw_test::openView()});
   EXPECT_TRUE(device.named("DrawPrimitive").empty());
   EXPECT_FALSE(device.named("SetVertexShaderConstant").empty());
 }

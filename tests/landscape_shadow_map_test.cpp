@@ -11,6 +11,7 @@
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "landscape/terrain_shadow_map.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/recording_device.h"
 
@@ -21,13 +22,13 @@ namespace {
 constexpr float inset = 1.0f / 2048.0f;
 
 // A frustum of six planes that keep everything but `plane`; the box test reads them.
-struct Planes {
-  FrustumPlane planes[frustumPlaneCount];
-  explicit Planes(FrustumPlane plane = {0, 0, 1, 1e6f}) {
-    for (FrustumPlane& p : planes) p = {0, 0, 1, 1e6f};
-    planes[frustumFar] = plane;
-  }
-};
+// A view whose planes let everything through but `plane` (the far one).
+FrameView viewCutBy(FrustumPlane plane = {0, 0, 1, 1e6f}) {
+  FrameView view = draw_test::openView();
+  for (FrustumPlane& p : view.planes) p = {0, 0, 1, 1e6f};
+  view.planes[frustumFar] = plane;
+  return view;
+}
 
 struct ShadowMapTest : PoolFixture<RecordingDevice> {
   Terrain terrain;
@@ -160,9 +161,9 @@ TEST_F(ShadowMapTest, DrawMultipliesTheBlocksInViewAndRestoresTheBlendStates) {
       {"just past its top corner", {1, 1, 1, -421.0f}, false},
   };
   for (const Case& c : cases) {
-    const Planes view(c.plane);
+    const FrameView view = viewCutBy(c.plane);
     device.clearCalls();
-    shadow.draw(&device, *textures, *buffers, view.planes);
+    shadow.draw(DrawContext{&device, *textures, *buffers, view});
     EXPECT_EQ(device.trace(), before + (c.drawn ? drawn : "") + after) << c.what;
   }
 }
@@ -172,7 +173,7 @@ TEST_F(ShadowMapTest, NoTerrainOrNoBufferMeansNoBlocks) {
   EXPECT_TRUE(shadow.blocks().empty());
   EXPECT_EQ(device.named("CreateVertexBuffer").size(), 0u);
   device.clearCalls();
-  shadow.draw(&device, *textures, *buffers, Planes().planes);
+  shadow.draw(DrawContext{&device, *textures, *buffers, viewCutBy()});
   EXPECT_EQ(device.named("DrawPrimitive").size(), 0u);
   EXPECT_EQ(device.renderStates[D3DRS_ALPHABLENDENABLE], DWORD(FALSE));
 

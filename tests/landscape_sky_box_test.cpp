@@ -12,6 +12,9 @@
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "landscape/sky_box.h"
+#include "math/frame_view.h"
+#include "math/matrices.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/recording_device.h"
 
@@ -32,10 +35,19 @@ struct ViewKeepingDevice : RecordingDevice {
   }
 };
 
+D3DMATRIX viewAt(float x, float y, float z);
+
 struct SkyBoxTest : PoolFixture<ViewKeepingDevice> {
   SkyBox sky;
 
   bool read(const Bytes& b) { return sky.read(b.data(), uint32_t(b.size())); }
+  // Set `setIndex` drawn in a frame seen through `view`.
+  void draw(const D3DMATRIX& view, int32_t setIndex = 0) {
+    D3DXMATRIX v;
+    static_cast<D3DMATRIX&>(v) = view;
+    const FrameView frame = makeFrameView(v, identityMatrix());
+    sky.draw(DrawContext{&device, *textures, *buffers, frame}, setIndex);
+  }
 };
 
 D3DMATRIX viewAt(float x, float y, float z) {
@@ -112,10 +124,9 @@ TEST_F(SkyBoxTest, ReadsSetsLoadsFaceTexturesAndDrawsAroundTheEye) {
   EXPECT_EQ(sky.set(0).face[5].index, -1);
 
   const D3DMATRIX far = viewAt(5000, 300, -8000), home = viewAt(0, 0, 0);
-  device.SetTransform(D3DTS_VIEW, &far);
   device.clearCalls();
-  sky.draw(&device, 0, *textures, *buffers);
-  std::string expected = "GetTransform(2)\nSetTransform(2)\nSetVertexShader(338)\n";
+  draw(far);
+  std::string expected = "SetTransform(2)\nSetVertexShader(338)\n";
   expected += "SetStreamSource(0, 36, #" + std::to_string(made->id) + ")\n";
   for (int f = 0; f < 6; ++f) {
     const auto* t = static_cast<RecordingTexture*>(textures->entry(f).texture);
@@ -124,14 +135,13 @@ TEST_F(SkyBoxTest, ReadsSetsLoadsFaceTexturesAndDrawsAroundTheEye) {
   }
   expected += "SetTransform(2)\n";
   EXPECT_EQ(device.trace(), expected);
-  EXPECT_EQ(std::memcmp(&device.transforms[D3DTS_VIEW], &far, sizeof far), 0) << "the view is restored";
+  EXPECT_EQ(std::memcmp(&device.transforms[D3DTS_VIEW], &far, sizeof far), 0) << "the frame's view is set back";
 
   // The box is drawn with the view's rotation and no translation: an eye far away and one at
   // the origin see the same sky.
   const auto drawnWith = [&](const D3DMATRIX& view) {
-    device.SetTransform(D3DTS_VIEW, &view);
     device.views.clear();
-    sky.draw(&device, 0, *textures, *buffers);
+    draw(view);
     EXPECT_EQ(device.views.size(), 2u);
     return device.views.front();
   };
@@ -147,7 +157,7 @@ TEST_F(SkyBoxTest, DrawsNothingForASetItDoesNotHave) {
   ASSERT_TRUE(sky.buildGeometry(*buffers));
   ASSERT_TRUE(read(esb({faceNames})));
   device.clearCalls();
-  for (int32_t index : {1, -1, 7}) sky.draw(&device, index, *textures, *buffers);
+  for (int32_t index : {1, -1, 7}) draw(viewAt(0, 0, 0), index);
   EXPECT_EQ(device.trace(), "");
 }
 
@@ -172,7 +182,7 @@ TEST_F(SkyBoxTest, RefusesFilesThatDoNotFit) {
   for (const Case& c : cases) {
     ASSERT_TRUE(read(esb({faceNames})));
     EXPECT_FALSE(read(c.bytes)) << c.what;
-    EXPECT_NE(sky.readError(), nullptr) << c.what;
+    EXPECT_NE(sky.loadError(), nullptr) << c.what;
     EXPECT_EQ(sky.setCount(), 0) << c.what;
   }
   const Bytes whole = esb({faceNames, faceNames});
@@ -181,7 +191,7 @@ TEST_F(SkyBoxTest, RefusesFilesThatDoNotFit) {
     EXPECT_EQ(sky.setCount(), 0);
   }
   device.clearCalls();
-  sky.draw(&device, 0, *textures, *buffers);
+  draw(viewAt(0, 0, 0));
   EXPECT_EQ(device.trace(), "");
   // An empty path list (zero sets) is a file with nothing to draw, not a fault.
   EXPECT_TRUE(read(esb({})));
@@ -193,7 +203,7 @@ TEST_F(SkyBoxTest, WithoutABufferTheBoxDrawsNothing) {
   EXPECT_EQ(sky.buffer(), -1);
   ASSERT_TRUE(read(esb({faceNames})));
   device.clearCalls();
-  sky.draw(&device, 0, *textures, *buffers);
+  draw(viewAt(0, 0, 0));
   EXPECT_EQ(device.trace(), "");
 }
 

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "assets/texture_manager.h"
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/frame_view.h"
+#include "math/vectors.h"
+#include "math/matrices.h"
 #include "landscape/sun.h"
 #include "tests/landscape_test_support.h"
 
@@ -16,8 +19,8 @@ using namespace landscape_test;
 namespace {
 
 // The scene's projection: 54° across, 44° up and down, w = view z + 1.
-D3DMATRIX sceneProjection() {
-  D3DMATRIX p{};
+D3DXMATRIX sceneProjection() {
+  D3DXMATRIX p{};
   p._11 = 1.962611f;
   p._22 = 2.475087f;
   p._33 = 1.000167f;
@@ -32,6 +35,7 @@ struct SunTest : ::testing::Test {
   RecordingDirect3D d3d{&device};
   TextureManager textures;
   Sun sun;
+  BufferPool pool;
   PictureArchive archive = PictureArchive::of({{"Texture\\corona.tga", tinyTga(255, 255, 255)}});
 
   void SetUp() override {
@@ -41,9 +45,6 @@ struct SunTest : ::testing::Test {
     sun.azimuth = 225;
     sun.elevation = 20;
     sun.distance = 100;
-    const D3DMATRIX identity = identityMatrix(), projection = sceneProjection();
-    device.SetTransform(D3DTS_WORLD, &identity);
-    device.SetTransform(D3DTS_PROJECTION, &projection);
   }
   void TearDown() override { textures.releaseAll(); }
 
@@ -53,9 +54,8 @@ struct SunTest : ::testing::Test {
     const D3DXVECTOR3 dir = directionOfAngles(225.0f, 20.0f + pitch);
     D3DXMATRIX view;
     lookAtMatrix(eye, vecAdd(eye, dir), {0, 1, 0}, view);
-    device.SetTransform(D3DTS_VIEW, &view);
     device.calls.clear();
-    sun.draw(&device, textures, brightness);
+    sun.draw(DrawContext{&device, textures, pool, makeFrameView(view, sceneProjection())}, brightness);
   }
   std::vector<ScreenVertex> quad() {
     const auto* b = static_cast<RecordingVertexBuffer*>(sun.quad());
@@ -142,8 +142,7 @@ TEST_F(SunTest, WithoutItsQuadTheSunStillSaysWhetherItIsSeen) {
   const D3DXVECTOR3 dir = directionOfAngles(225.0f, 20.0f);
   D3DXMATRIX view;
   lookAtMatrix({0, 0, 0}, dir, {0, 1, 0}, view);
-  refusing.SetTransform(D3DTS_VIEW, &view);
-  bare.draw(&refusing, textures, 1.0f);
+  bare.draw(DrawContext{&refusing, textures, pool, makeFrameView(view, sceneProjection())}, 1.0f);
   EXPECT_EQ(bare.visible, 1);
   EXPECT_TRUE(refusing.named("DrawPrimitive").empty());
 

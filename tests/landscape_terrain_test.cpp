@@ -10,6 +10,7 @@
 
 #include "assets/texture_manager.h"
 #include "landscape/terrain.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/recording_device.h"
 
@@ -25,6 +26,10 @@ struct TerrainTest : ::testing::Test {
   bool load(const Bytes& bytes) { return terrain->load(&device, bytes.data(), uint32_t(bytes.size())); }
   std::vector<LitVertex> opaque(int layer) { return verticesOf(terrain->layer(layer).opaqueBuffer); }
   std::vector<LitVertex> blend(int layer) { return verticesOf(terrain->layer(layer).blendBuffer); }
+  void draw(TextureManager& textures) {
+    BufferPool unused;
+    terrain->draw(DrawContext{&device, textures, unused, draw_test::openView()});
+  }
 };
 
 // The grid point a vertex was written from.
@@ -202,7 +207,7 @@ TEST_F(TerrainTest, LoadsTexturesByLayerNameAndDrawsOpaqueThenBlendLists) {
   EXPECT_EQ(terrain->layer(2).texture.index, -1);
 
   device.clearCalls();
-  terrain->draw(&device, textures);
+  draw(textures);
   const int black = static_cast<RecordingVertexBuffer*>(terrain->layer(0).opaqueBuffer)->id;
   const int blendOne = static_cast<RecordingVertexBuffer*>(terrain->layer(1).blendBuffer)->id;
   const int blendTwo = static_cast<RecordingVertexBuffer*>(terrain->layer(2).blendBuffer)->id;
@@ -232,13 +237,13 @@ TEST_F(TerrainTest, AFileWithoutNamesCoversTheWholeGridInUntexturedBlack) {
   EXPECT_EQ(terrain->layerCount(), 1);
   EXPECT_EQ(terrain->layer(0).opaqueCount, 18);
   device.clearCalls();
-  terrain->draw(&device, textures);
+  draw(textures);
   EXPECT_EQ(device.traceOf({"SetTexture", "DrawPrimitive"}), "SetTexture(0, null)\nDrawPrimitive(4, 0, 18)\n");
 }
 
 TEST_F(TerrainTest, AnUnloadedTerrainSetsItsStatesAndDrawsNothing) {
   TextureManager textures;
-  terrain->draw(&device, textures);
+  draw(textures);
   EXPECT_EQ(device.traceOf({"DrawPrimitive", "SetStreamSource"}), "");
   EXPECT_EQ(device.renderStates[D3DRS_ALPHABLENDENABLE], DWORD(TRUE));
   EXPECT_EQ(device.renderStates[D3DRS_ZWRITEENABLE], DWORD(TRUE));

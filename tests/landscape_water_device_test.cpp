@@ -19,10 +19,13 @@
 #include "landscape/river.h"
 #include "landscape/sun.h"
 #include "landscape/terrain.h"
+#include "math/frame_view.h"
+#include "math/random_numbers.h"
 #include "platform/d3d8/frame_capture.h"
 #include "platform/d3d8/shader_interpreter.h"
 #include "platform/d3dx8/d3dx8_shader.h"
 #include "tests/d3d8_test_support.h"
+#include "tests/draw_test_support.h"
 #include "tests/landscape_test_support.h"
 
 using namespace landscape_test;
@@ -60,6 +63,8 @@ struct WaterDevice : ::testing::Test {
   IDirect3DVertexBuffer8* stream = nullptr;
   std::unique_ptr<TextureManager> textures;
   std::unique_ptr<BufferPool> buffers;
+  RandomNumbers random;
+  D3DXMATRIX projection{};   // the scene's: 54° across, 44° up and down, w = view z + 1
 
   void SetUp() override {
     window = d3d8test::createTestWindow(width, height);
@@ -178,12 +183,9 @@ TEST_F(WaterDevice, TheGrassShaderKeepsTheFeetStillAndSwaysTheTops) {
   PictureArchive archive = PictureArchive::of({{"shaders\\grass.vsh", text}});
   Grass grass;
   Terrain none;
-  grass.build(device, archive.file, nullptr, none, true);
+  grass.build(device, archive.file, nullptr, none, true, random);
   ASSERT_NE(grass.shader(), 0u);
-  const D3DMATRIX identity = identityMatrix();
-  device->SetTransform(D3DTS_VIEW, &identity);
-  device->SetTransform(D3DTS_PROJECTION, &identity);
-  FrustumPlane planes[frustumPlaneCount] = {};
+  const FrameView view = draw_test::openView();
   const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(7, D3DVSDT_FLOAT2),
                                D3DVSD_END()};
   const std::vector<DWORD> tokens = assemble(text);
@@ -191,7 +193,7 @@ TEST_F(WaterDevice, TheGrassShaderKeepsTheFeetStillAndSwaysTheTops) {
                                   {-120, 175, 300, 1, 0.01f}, {4000, 144, -1500, 0.01f, 0.01f}};
   float largestSway = 0;
   for (double seconds : {0.0, 2.7, 913.25, 1.0e6}) {
-    grass.draw(device, *textures, TextureSlot{}, planes, seconds);   // sets the constants; nothing to draw
+    grass.draw(DrawContext{device, *textures, *buffers, view}, TextureSlot{}, seconds);   // sets the constants only
     ASSERT_EQ(device->SetVertexShader(grass.shader()), D3D_OK);
     std::vector<VsOutputs> gl, cpu;
     runBoth(tokens, declaration, std::size(declaration), vertices, sizeof(GrassVertex), 5, gl, cpu);
@@ -241,7 +243,7 @@ struct ValleyFrame : WaterDevice {
     river.update(*buffers);
     river.update(*buffers);
     grass.load(patches.data(), uint32_t(patches.size()));
-    grass.build(device, archive.file, nullptr, terrain, true);
+    grass.build(device, archive.file, nullptr, terrain, true, random);
     const Bytes tuft = readFile(contentDir + "/grass/grass5.tga");
     grassTexture = textures->loadFromMemory(tuft.data(), uint32_t(tuft.size()), "grass5.tga", "Texture\\", false);
     sun.createQuad(device);
@@ -275,7 +277,6 @@ struct ValleyFrame : WaterDevice {
     light.Direction = {0.6645f, -0.3420f, 0.6645f};
     device->SetLight(0, &light);
     device->LightEnable(0, TRUE);
-    D3DMATRIX projection{};
     projection._11 = 1.962611f;
     projection._22 = 2.475087f;
     projection._33 = 1.000167f;
@@ -300,15 +301,16 @@ struct ValleyFrame : WaterDevice {
   std::vector<uint32_t> drawFrame(D3DXVECTOR3 eye, float yaw, float pitch, bool withRiver, bool withGrass, double seconds) {
     D3DXMATRIX view;
     lookAtMatrix(eye, vecAdd(eye, directionOfAngles(yaw, pitch)), {0, 1, 0}, view);
+    const FrameView frame = makeFrameView(view, projection);
+    const DrawContext context{device, *textures, *buffers, frame};
     device->SetTransform(D3DTS_VIEW, &view);
-    extractFrustum(device);
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF7A9CC0, 1.0f, 0);
     stage0(D3DTOP_MODULATE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    sun.draw(device, *textures, 1.0f);
+    sun.draw(context, 1.0f);
 
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     const float c0[4] = {0, 0.5f, 1, 2};
@@ -316,9 +318,7 @@ struct ValleyFrame : WaterDevice {
                          float(std::fmod(seconds, 3.14159265358979)), 0};
     device->SetVertexShaderConstant(0, c0, 1);
     device->SetVertexShaderConstant(1, c1, 1);
-    D3DXMATRIX projection;
-    device->GetTransform(D3DTS_PROJECTION, &projection);
-    const D3DXMATRIX vp = matrixMultiply(view, projection);
+    const D3DXMATRIX& vp = frame.viewProjection;
     float rows[16];
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) rows[r * 4 + c] = vp.m[c][r];
@@ -329,7 +329,7 @@ struct ValleyFrame : WaterDevice {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
-    terrain.draw(device, *textures);
+    terrain.draw(context);
 
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
@@ -337,14 +337,14 @@ struct ValleyFrame : WaterDevice {
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     device->SetVertexShader(litVertexFormat);
-    if (withRiver) river.draw(device, *textures, *buffers);
+    if (withRiver) river.draw(context);
 
     stage0(D3DTOP_MODULATE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAREF, 48);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    if (withGrass) grass.draw(device, *textures, grassTexture, frustumPlanes, seconds);
+    if (withGrass) grass.draw(context, grassTexture, seconds);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->EndScene();
 

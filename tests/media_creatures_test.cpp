@@ -11,7 +11,8 @@
 #include "archive/memory_file.h"
 #include "assets/scene_map.h"
 #include "camera/camera_director.h"
-#include "camera/random_numbers.h"
+#include "math/angles.h"
+#include "math/random_numbers.h"
 #include "media/generator/creature_watch.h"
 #include "media/generator/emd_writer.h"
 #include "media/generator/emp_writer.h"
@@ -54,11 +55,9 @@ const Content& generated() {
 
 struct MapScene final : DirectorScene {
   SceneMap* map = nullptr;
-  int32_t changes = 0;
+  int32_t changes = 0;   // changes of shot the director reported
   int32_t creatureCount() override { return map->creatureCount(); }
   CreatureTrack* creature(int32_t entry) override { return map->creature(entry); }
-  void takeSnapshot(IDirect3DDevice8*) override { ++changes; }
-  void startFade() override {}
 };
 
 struct PlayedContent : ::testing::Test {
@@ -93,8 +92,9 @@ TEST_F(PlayedContent, CreatureShotsWatchEachWatchableCreatureFromOneClearStation
   MapScene scene;
   scene.map = map.get();
   CameraDirector director;
-  director.attach(tracks.get(), &scene);
-  seedRandom(7);
+  RandomNumbers random;
+  director.attach(tracks.get(), &scene, &random);
+  random.seedRandom(7);
   director.buildShotList();
 
   int32_t watchable = 0;
@@ -119,7 +119,7 @@ TEST_F(PlayedContent, CreatureShotsWatchEachWatchableCreatureFromOneClearStation
     int frames = 0;
     for (; frames < 60 * 60 && scene.changes == changesBefore; ++frames) {
       map->update(*pool, kFrame);
-      director.directCamera(nullptr, kFrame);
+      if (director.directCamera(kFrame)) ++scene.changes;
       if (scene.changes != changesBefore) break;   // the lap ended: the next shot has begun
       const world::Vec3 eye = vec(director.cameraEye), creature = vec(map->creature(entry.index)->trackPosition);
       if (frames == 0) station = eye;
@@ -132,9 +132,9 @@ TEST_F(PlayedContent, CreatureShotsWatchEachWatchableCreatureFromOneClearStation
       // The view is on the creature and follows it smoothly.
       const world::Vec3 view = world::viewDirection(director.cameraYaw, director.cameraPitch);
       const world::Vec3 toCreature = (creature - eye) * (1 / distance);
-      ASSERT_GT(view.x * toCreature.x + view.y * toCreature.y + view.z * toCreature.z, std::cos(0.5f * 0.017453292f));
+      ASSERT_GT(view.x * toCreature.x + view.y * toCreature.y + view.z * toCreature.z, std::cos(0.5f * radiansPerDegree));
       if (frames > 0) {
-        ASSERT_GT(view.x * lastView.x + view.y * lastView.y + view.z * lastView.z, std::cos(4.0f * 0.017453292f))
+        ASSERT_GT(view.x * lastView.x + view.y * lastView.y + view.z * lastView.z, std::cos(4.0f * radiansPerDegree))
             << "frame " << frames;
       }
       lastView = view;

@@ -10,7 +10,6 @@
 
 #include "assets/buffer_pool.h"
 #include "assets/model.h"
-#include "camera/math_helpers.h"
 #include "media/generator/emd_writer.h"
 #include "media/generator/emp_writer.h"
 #include "media/generator/esa_writer.h"
@@ -144,15 +143,6 @@ inline std::vector<uint16_t> indices(const BufferPool& pool, int32_t number) {
   return v;
 }
 
-// Sets the frustum of an eye at the origin looking along +z, 90° each way, near 1, far 1000.
-inline void lookAlongZ() {
-  D3DXMATRIX projection{};
-  projection._11 = projection._22 = 1.0f;
-  projection._33 = 1000.0f / 999.0f;
-  projection._34 = 1.0f;
-  projection._43 = -1000.0f / 999.0f;
-  frustumFromMatrix(projection, frustumPlanes);
-}
 
 // The pool releases nothing by itself; tests release what the device made.
 inline void releaseBuffers(const BufferPool& p) {

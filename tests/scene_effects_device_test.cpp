@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/math_helpers.h"
+#include "math/angles.h"
+#include "math/frame_view.h"
+#include "math/matrices.h"
 #include "scene/landscape_scene.h"
 #include "scene/render_target_switch.h"
 #include "scene/surface_ref.h"
@@ -30,8 +32,6 @@ struct DeviceHost final : SceneHost {
   TextureManager& textures() override { return table; }
   BufferPool& buffers() override { return pool; }
   void logLine(const char*) override {}
-  void drawOverlay(IDirect3DDevice8*) override {}
-  void restartFrameClock() override {}
   SceneSound* sound() override { return nullptr; }
   SceneOptions sceneOptions() override { return SceneOptions{1, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true}; }
 };
@@ -165,6 +165,8 @@ class SceneEffectsDeviceTest : public ::testing::Test {
   IDirect3DVertexBuffer8* quad = nullptr;
   std::unique_ptr<DeviceHost> host;
   std::unique_ptr<LandscapeScene> scene;
+  FrameView view = makeFrameView(identityMatrix(), identityMatrix());
+  DrawContext context() { return DrawContext{device, host->table, host->pool, view}; }
 };
 
 // A glow mask as the sun and the scene make it: a warm disc with a soft corona falling to black,
@@ -245,7 +247,7 @@ TEST_F(SceneEffectsDeviceTest, TheGlowBrightensTheFrameAroundTheSunWithShafts) {
   device->BeginScene();
   drawBackdrop();
   const Picture backdrop = readFrame();
-  scene->drawGlow(device, viewport);
+  scene->drawGlow(context(), viewport);
   device->EndScene();
   const Picture glow = readFrame();
   writePicture("glow", glow, frameWidth, frameHeight);
@@ -290,14 +292,13 @@ TEST_F(SceneEffectsDeviceTest, CopiesCutToTheCoronaGiveTheFrameOfWholeCopies) {
       // The disc of sunMask: radius 95 texels about (170, 80).
       scene->glowBounds = coronaBounds(170.0f / 256.0f, 80.0f / 256.0f, 192.0f / 256.0f, 256, 256);
     } else {
-      const float toRadians = 0.017453292f;
-      const float a = (scene->sun.azimuth + c.yawOff) * toRadians, e = scene->sun.elevation * toRadians;
-      D3DXMATRIX view;
+      const float a = (scene->sun.azimuth + c.yawOff) * radiansPerDegree, e = scene->sun.elevation * radiansPerDegree;
+      D3DXMATRIX towards;
       lookAtMatrix(D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)},
-                   D3DXVECTOR3{0, 1, 0}, view);
-      device->SetTransform(D3DTS_VIEW, &view);
+                   D3DXVECTOR3{0, 1, 0}, towards);
+      view = makeFrameView(towards, scene->projection());
       device->BeginScene();
-      ASSERT_TRUE(scene->drawGlowMask(device));
+      ASSERT_TRUE(scene->drawGlowMask(context()));
       device->EndScene();
       ASSERT_FALSE(scene->glowBounds.empty());
     }
@@ -309,7 +310,7 @@ TEST_F(SceneEffectsDeviceTest, CopiesCutToTheCoronaGiveTheFrameOfWholeCopies) {
       scene->glowBounds = whole ? GlowBounds{} : cut;
       device->BeginScene();
       drawBackdrop();
-      scene->drawGlow(device, viewport);
+      scene->drawGlow(context(), viewport);
       device->EndScene();
       frames[whole] = readFrame();
     }
@@ -340,7 +341,7 @@ TEST_F(SceneEffectsDeviceTest, AGlowThatCannotBeDrawnLeavesTheFrameAsItWas) {
   drawBackdrop();
   const Picture before = readFrame();
   scene->sun.visible = 1;
-  scene->drawSunGlow(device, viewport);
+  scene->drawSunGlow(context(), viewport);
   device->EndScene();
   EXPECT_EQ(readFrame(), before);
 }
@@ -349,8 +350,10 @@ TEST_F(SceneEffectsDeviceTest, AGlowThatCannotBeDrawnLeavesTheFrameAsItWas) {
 // opacity it covers the whole viewport; at 128 the two frames are mixed half and half.
 TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewShot) {
   ASSERT_EQ(scene->shotFade.enabled, 1);
-  scene->takeSnapshot(device);
-  scene->startFade();
+  device->BeginScene();
+  scene->takeSnapshot(device, view);
+  device->EndScene();
+  scene->shotFade.startFade();
   ASSERT_EQ(scene->shotFade.alpha, 255.0f);
   for (const float alpha : {255.0f, 128.0f}) {
     SCOPED_TRACE(alpha);
@@ -358,7 +361,7 @@ TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewSho
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    scene->shotFade.drawFade(device, host->pool);
+    scene->shotFade.drawFade(context());
     device->EndScene();
     const Picture frame = readFrame();
     writePicture(alpha == 255.0f ? "fade-full" : "fade-half", frame, frameWidth, frameHeight);
@@ -392,7 +395,7 @@ TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
     device->BeginScene();
     drawBackdrop();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    scene->shotFade.drawFade(device, host->pool);
+    scene->shotFade.drawFade(context());
     device->EndScene();
     const Picture onePass = readFrame();
 

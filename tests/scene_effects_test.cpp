@@ -1,17 +1,21 @@
 // scene_effects_test.cpp — the chimney smoke (alpha over a particle's life, the camera-facing
-// quads, a full table), the shot crossfade (its opacity, the snapshot texture, the snapshot at a
-// change of shot, the two passes over the whole viewport, a device reset in the middle) and the
+// quads, a full table), the shot crossfade (its opacity, the snapshot texture, the snapshot drawn
+// by the render after a change of shot, the pass over the whole viewport, a device reset in the
+// middle) and the
 // sun glow (the seven copies' extents, skipped whenever its targets cannot be used, every surface
 // released once), on the recording device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "camera/math_helpers.h"
-#include "camera/random_numbers.h"
+#include "math/angles.h"
+#include "math/frame_view.h"
+#include "math/matrices.h"
+#include "math/random_numbers.h"
 #include "tests/camera_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/scene_test_support.h"
@@ -29,6 +33,7 @@ struct CapturingDevice : RecordingDevice {
     IDirect3DBaseTexture8* texture;
     DWORD srcBlend, destBlend, blending, depthTest, depthWrite;
     UINT count;
+    D3DMATRIX view;
   };
   struct ClearAt {
     IDirect3DSurface8* target;
@@ -42,7 +47,8 @@ struct CapturingDevice : RecordingDevice {
     auto* buffer = static_cast<RecordingVertexBuffer*>(streams[0].first);
     draws.push_back({buffer ? buffer->bytes : std::vector<BYTE>{}, renderTarget, textures[0],
                      renderStates[D3DRS_SRCBLEND], renderStates[D3DRS_DESTBLEND], renderStates[D3DRS_ALPHABLENDENABLE],
-                     renderStates[D3DRS_ZENABLE], renderStates[D3DRS_ZWRITEENABLE], count});
+                     renderStates[D3DRS_ZENABLE], renderStates[D3DRS_ZWRITEENABLE], count,
+                     transforms[D3DTS_VIEW]});
     return RecordingDevice::DrawPrimitive(type, start, count);
   }
   HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override {
@@ -63,14 +69,14 @@ const Vertex* verticesOf(const CapturingDevice::Draw& d) {
 
 ULONG referencesOf(IDirect3DSurface8* surface) { return static_cast<RecordingSurface*>(surface)->references; }
 
-// Turns the view from the origin towards the sun, then `yawOff` degrees to the side of it.
-void lookTowardsSun(RecordingDevice& device, const Sun& sun, float yawOff) {
-  const float toRadians = 0.017453292f;
-  const float a = (sun.azimuth + yawOff) * toRadians, e = sun.elevation * toRadians;
+// The view from the origin towards the sun, then `yawOff` degrees to the side of it, with the
+// scene's projection.
+FrameView lookTowardsSun(const LandscapeScene& scene, float yawOff) {
+  const float a = (scene.sun.azimuth + yawOff) * radiansPerDegree, e = scene.sun.elevation * radiansPerDegree;
   D3DXMATRIX view;
   lookAtMatrix(D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)},
                D3DXVECTOR3{0, 1, 0}, view);
-  device.SetTransform(D3DTS_VIEW, &view);
+  return makeFrameView(view, scene.projection());
 }
 
 // A scene loaded with a sky box and two camera tracks, on a capturing device.
@@ -101,6 +107,7 @@ struct EffectsRig {
     device.forget();
   }
   EffectsRig() : EffectsRig([](RecordingDevice&) {}) {}
+  DrawContext context(const FrameView& view) { return DrawContext{&device, host->textureTable, host->pool, view}; }
 
   // The back buffer and its depth surface are current again and hold only the device's
   // reference, and no object was made or left behind since `live`.
@@ -143,12 +150,13 @@ TEST(SmokeTest, AlphaRisesHoldsAndFallsOverAParticlesLife) {
 TEST(SmokeTest, AFullTableDropsTheParticleAfterDrawingItsValues) {
   SmokeSystem full, empty;
   for (SmokeParticle& p : full.particles) p.alive = 1;
-  seedRandom(5);
-  full.emitSmoke();
-  const float afterFull = randomFraction();
-  seedRandom(5);
-  empty.emitSmoke();
-  EXPECT_EQ(randomFraction(), afterFull);
+  RandomNumbers random;
+  random.seedRandom(5);
+  full.emitSmoke(random);
+  const float afterFull = random.randomFraction();
+  random.seedRandom(5);
+  empty.emitSmoke(random);
+  EXPECT_EQ(random.randomFraction(), afterFull);
   EXPECT_EQ(full.liveParticles(), smokeParticleCapacity);
   EXPECT_EQ(empty.liveParticles(), 1);
   EXPECT_FLOAT_EQ(empty.particles[0].position[1], smokeSource[1]);
@@ -183,7 +191,8 @@ TEST(SmokeTest, LiveParticlesBecomeQuadsFacingTheCamera) {
   rig.smoke.particles[3] = particleAt(-357.0f, 220.0f, -468.0f, 15.0f);   // size 7, alpha 200
   rig.smoke.particles[10] = particleAt(-350.0f, 240.0f, -460.0f, 45.0f);  // size 13, alpha 100
   const float yaw = 30.0f, pitch = 20.0f;
-  rig.smoke.drawSmoke(yaw, pitch, &rig.device, rig.host->textureTable, rig.host->pool);
+  const FrameView frame = makeFrameView(identityMatrix(), identityMatrix(), yaw, pitch);
+  rig.smoke.drawSmoke(DrawContext{&rig.device, rig.host->textureTable, rig.host->pool, frame});
 
   ASSERT_EQ(rig.device.draws.size(), 1u);
   const CapturingDevice::Draw& d = rig.device.draws[0];
@@ -193,7 +202,7 @@ TEST(SmokeTest, LiveParticlesBecomeQuadsFacingTheCamera) {
   EXPECT_EQ(d.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
   EXPECT_EQ(rig.smoke.liveCount, 2);
 
-  const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
+  const float y = yaw * radiansPerDegree, p = pitch * radiansPerDegree;
   const float view[3] = {std::cos(p) * std::cos(y), std::sin(p), std::cos(p) * std::sin(y)};
   const LitVertex* v = verticesOf<LitVertex>(d);
   const struct {
@@ -236,7 +245,8 @@ TEST(SmokeTest, NothingToDrawOrNowhereToWriteDrawsNothing) {
     if (refuseBuffer) rig.device.vertexBufferRefusal = D3DERR_OUTOFVIDEOMEMORY;
     rig.smoke.initSmoke(&rig.device, rig.host->pool);
     if (refuseBuffer) rig.smoke.particles[0] = particleAt(0, 0, 0, 5.0f);
-    rig.smoke.drawSmoke(0.0f, 0.0f, &rig.device, rig.host->textureTable, rig.host->pool);
+    const FrameView frame = makeFrameView(identityMatrix(), identityMatrix());
+    rig.smoke.drawSmoke(DrawContext{&rig.device, rig.host->textureTable, rig.host->pool, frame});
     EXPECT_TRUE(rig.device.draws.empty());
     EXPECT_EQ(rig.smoke.liveCount, refuseBuffer ? 1 : 0);
     EXPECT_EQ(rig.device.renderStates[D3DRS_ZWRITEENABLE], 1u);
@@ -324,39 +334,48 @@ TEST(ShotFadeTest, CreateFadeMakesASquareSnapshotOrNothing) {
   }
 }
 
-// At a change of shot the scene is drawn, with the previous frame's view, into the snapshot
-// (cleared first, inside a scene of its own, never presented), and the fade starts opaque. The
-// next frame lays it over the whole viewport — 1280 × 720 here, the snapshot being square — in
-// one pass that mixes the new shot and the snapshot by the fade's opacity.
-TEST(ShotFadeTest, AChangeOfShotTakesASnapshotAndLaysItOverTheWholeViewport) {
+// A change of shot found by an update draws nothing there: the next render first draws the scene,
+// with the view of the old shot's last frame, into the snapshot (cleared first, inside the
+// frame's scene, never presented), and starts the fade opaque; then the frame lays it over the
+// whole viewport — 1280 × 720 here, the snapshot being square — in one pass that mixes the new
+// shot and the snapshot by the fade's opacity.
+TEST(ShotFadeTest, AChangeOfShotIsSnapshottedByTheNextRenderAndLaidOverTheWholeViewport) {
   EffectsRig rig([](RecordingDevice& d) { d.viewport = D3DVIEWPORT8{0, 0, 1280, 720, 0.0f, 1.0f}; });
   LandscapeScene& s = *rig.scene;
   ASSERT_EQ(s.shotFade.enabled, 1);
-  s.frameMove(&rig.device, 16.0f);
-  const D3DMATRIX previousView = rig.device.transforms[D3DTS_VIEW];
+  s.frameMove(16.0f);
+  const FrameView oldShot = s.frameView();
   const int live = rig.device.liveObjects();
   rig.device.forget();
 
-  s.director.changeShot(&rig.device);
+  s.director.changeShot();
+  s.frameMove(16.0f);
+  EXPECT_TRUE(rig.device.calls.empty());   // the update draws nothing
+  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_NE(std::memcmp(&s.frameView().view, &oldShot.view, sizeof(D3DMATRIX)), 0);
+
+  s.render(&rig.device);
   EXPECT_EQ(s.shotFade.alpha, 255.0f);
-  EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene", "Present"}), "BeginScene()\nEndScene()\n");
-  ASSERT_FALSE(rig.device.clears.empty());
+  EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene", "Present"}), "");
+  ASSERT_GE(rig.device.clears.size(), 2u);
   IDirect3DSurface8* snapshotTarget = rig.device.clears[0].target;
   EXPECT_NE(snapshotTarget, rig.backBuffer);
   EXPECT_EQ(rig.device.clears[0].flags, DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
-  for (const CapturingDevice::Draw& d : rig.device.draws) EXPECT_EQ(d.target, snapshotTarget);
-  EXPECT_FALSE(rig.device.draws.empty());   // the sky at least
-  EXPECT_EQ(std::memcmp(&rig.device.transforms[D3DTS_VIEW], &previousView, sizeof previousView), 0);
-  rig.expectTargetsRestored(live);
+  EXPECT_EQ(rig.device.clears[1].target, rig.backBuffer);
+  size_t snapshotDraws = 0;
+  for (const CapturingDevice::Draw& d : rig.device.draws) {
+    if (d.target != snapshotTarget) break;
+    EXPECT_EQ(std::memcmp(&d.view, &oldShot.view, sizeof(D3DMATRIX)), 0);
+    ++snapshotDraws;
+  }
+  EXPECT_GE(snapshotDraws, 1u);   // the sky at least
+  for (size_t i = snapshotDraws; i < rig.device.draws.size(); ++i) EXPECT_EQ(rig.device.draws[i].target, rig.backBuffer);
 
-  rig.device.forget();
-  s.render(&rig.device);
-  ASSERT_GE(rig.device.draws.size(), 1u);
+  ASSERT_GE(rig.device.draws.size(), snapshotDraws + 1);
   const CapturingDevice::Draw& mix = rig.device.draws.back();
   EXPECT_EQ(mix.texture, s.shotFade.snapshotTexture());
   EXPECT_EQ(mix.srcBlend, DWORD(D3DBLEND_SRCALPHA));
   EXPECT_EQ(mix.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
-  EXPECT_EQ(mix.target, rig.backBuffer);
   EXPECT_EQ(mix.depthTest, 0u);
   EXPECT_EQ(mix.blending, 1u);
   const ScreenVertex* v = verticesOf<ScreenVertex>(mix);
@@ -371,6 +390,13 @@ TEST(ShotFadeTest, AChangeOfShotTakesASnapshotAndLaysItOverTheWholeViewport) {
   EXPECT_EQ(rig.device.renderStates[D3DRS_ZENABLE], 1u);
   EXPECT_EQ(rig.device.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
   EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
+  rig.expectTargetsRestored(live);
+
+  // The next frame draws no snapshot.
+  rig.device.forget();
+  s.frameMove(16.0f);
+  s.render(&rig.device);
+  EXPECT_EQ(rig.device.clears.size(), 1u);
 }
 
 // A snapshot the device will not draw into leaves the frame alone and the shot cuts: no old
@@ -379,36 +405,37 @@ TEST(ShotFadeTest, ASnapshotThatCannotBeDrawnMakesTheShotCut) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
   const int live = rig.device.liveObjects();
+  s.director.changeShot();
+  s.frameMove(16.0f);
   rig.device.renderTargetResults = {D3DERR_INVALIDCALL};
-  s.director.changeShot(&rig.device);
-  EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene"}), "BeginScene()\nEndScene()\n");
-  EXPECT_TRUE(rig.device.clears.empty());
-  EXPECT_TRUE(rig.device.draws.empty());
+  s.render(&rig.device);
+  ASSERT_EQ(rig.device.clears.size(), 1u);   // the frame's own
+  EXPECT_EQ(rig.device.clears[0].target, rig.backBuffer);
+  for (const CapturingDevice::Draw& d : rig.device.draws) EXPECT_EQ(d.target, rig.backBuffer);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
   rig.expectTargetsRestored(live);
 }
 
 // A device reset in the middle of a crossfade: the snapshot and the glow targets are kept (the
-// device keeps them), nothing is made again, and the fade goes on from where it was, the time
-// spent lost not counted.
+// device keeps them), nothing is made again, and the fade goes on from where it was.
 TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
-  s.director.changeShot(&rig.device);
-  for (int frame = 0; frame < 5; ++frame) s.frameMove(&rig.device, 16.0f);
+  s.director.changeShot();
+  s.frameMove(16.0f);
+  s.render(&rig.device);
+  for (int frame = 0; frame < 5; ++frame) s.frameMove(16.0f);
   const float alpha = s.shotFade.alpha;
   EXPECT_NEAR(alpha, 255.0f - 5 * 0.16f * 30.0f, 1e-3);
   IDirect3DTexture8* snapshot = s.shotFade.snapshotTexture();
   const int live = rig.device.liveObjects();
 
-  rig.device.cooperativeLevels = {D3DERR_DEVICENOTRESET};
-  EXPECT_EQ(s.frameMove(&rig.device, 16.0f), D3DERR_DEVICENOTRESET);
   D3DPRESENT_PARAMETERS parameters{};
   rig.device.Reset(&parameters);
   s.initDeviceObjects(&rig.device);
   rig.device.forget();
 
-  s.frameMove(&rig.device, 16.0f);
+  s.frameMove(16.0f);
   EXPECT_NEAR(s.shotFade.alpha, alpha - 0.16f * 30.0f, 1e-3);
   s.render(&rig.device);
   EXPECT_EQ(rig.device.draws.back().texture, snapshot);
@@ -429,7 +456,9 @@ TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
   LandscapeScene& s = *rig.scene;
   ASSERT_EQ(s.shotFade.enabled, 0);
   ASSERT_EQ(rig.host->textureTable.entry(s.glowTarget.index).present, 0);
-  s.director.changeShot(&rig.device);
+  s.director.changeShot();
+  s.frameMove(16.0f);
+  s.render(&rig.device);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
 
   rig.device.Reset(nullptr);
@@ -441,7 +470,9 @@ TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
   D3DSURFACE_DESC desc{};
   ASSERT_EQ(glow.texture->GetLevelDesc(0, &desc), D3D_OK);
   EXPECT_EQ(desc.Width, 256u);
-  s.director.changeShot(&rig.device);
+  s.director.changeShot();
+  s.frameMove(16.0f);
+  s.render(&rig.device);
   EXPECT_EQ(s.shotFade.alpha, 255.0f);
 }
 
@@ -454,9 +485,9 @@ TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
 TEST(SunGlowTest, TheMaskGoesToItsTargetAndSevenStretchedCopiesToTheFrame) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
-  lookTowardsSun(rig.device, s.sun, 0.0f);
+  const FrameView view = lookTowardsSun(s, 0.0f);
   const int live = rig.device.liveObjects();
-  s.drawSunGlow(&rig.device, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
+  s.drawSunGlow(rig.context(view), D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
 
   ASSERT_EQ(rig.device.clears.size(), 1u);
   EXPECT_NE(rig.device.clears[0].target, rig.backBuffer);
@@ -522,8 +553,8 @@ TEST(SunGlowTest, TheGlowIsSkippedWheneverItsTargetsCannotBeUsed) {
     LandscapeScene& s = *rig.scene;
     const int live = rig.device.liveObjects();
     rig.device.renderTargetResults = c.switchResults;
-    lookTowardsSun(rig.device, s.sun, 0.0f);
-    for (int frame = 0; frame < (c.drawn ? 100 : 1); ++frame) s.drawSunGlow(&rig.device, rig.device.viewport);
+    const FrameView view = lookTowardsSun(s, 0.0f);
+    for (int frame = 0; frame < (c.drawn ? 100 : 1); ++frame) s.drawSunGlow(rig.context(view), rig.device.viewport);
     EXPECT_EQ(rig.device.clears.size(), c.drawn ? 100u : 0u);
     EXPECT_EQ(rig.device.draws.size(), c.drawn ? 100u * (1 + glowPassCount) : 0u);
     rig.expectTargetsRestored(live);
@@ -544,8 +575,8 @@ TEST(SunGlowTest, EachCopyCoversOnlyWhereTheCoronaLands) {
     SCOPED_TRACE(c.what);
     EffectsRig rig;
     LandscapeScene& s = *rig.scene;
-    lookTowardsSun(rig.device, s.sun, c.yawOff);
-    s.drawSunGlow(&rig.device, D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
+    const FrameView view = lookTowardsSun(s, c.yawOff);
+    s.drawSunGlow(rig.context(view), D3DVIEWPORT8{0, 0, 800, 600, 0.0f, 1.0f});
     ASSERT_EQ(int(rig.device.draws.size()), (c.copies ? 1 : 0) + c.copies);
     EXPECT_EQ(rig.device.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
     EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
@@ -582,7 +613,7 @@ TEST(SunGlowTest, EachCopyCoversOnlyWhereTheCoronaLands) {
 // the glow's targets alone.
 TEST(SunGlowTest, NoGlowPassWithTheSunOffScreen) {
   EffectsRig rig;
-  rig.scene->frameMove(&rig.device, 16.0f);
+  rig.scene->frameMove(16.0f);
   rig.device.forget();
   rig.scene->render(&rig.device);
   EXPECT_TRUE(rig.device.named("SetRenderTarget").empty());

@@ -1,16 +1,20 @@
-// scene_frame_test.cpp — the frame update (time conversion and its cap, ambient effects, the
-// crossfade, the smoke timer, the shader clock, a lost device), the standing device state with
-// its projection, and the draw passes with the states each draws with, on a recording device.
+// scene_frame_test.cpp — the frame update (time conversion, ambient effects, the crossfade, the
+// smoke timer, the shader clock, the frame's view, a change of shot drawn by the next render),
+// the standing device state with its projection, and the draw passes with the states each draws
+// with, on a recording device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "math/angles.h"
+#include "math/frustum.h"
+#include "math/matrices.h"
+#include "media/media_catalog.h"
 #include "tests/camera_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/scene_test_support.h"
@@ -37,18 +41,20 @@ struct LoadedRig : SceneRig {
   LoadedRig() { EXPECT_EQ(scene->loadScene(&device, archive.file), S_OK); }
 };
 
-TEST(SceneFrameTest, ElapsedMillisecondsBecomeTimeUnitsWithinACap) {
+// The application hands over steps of 0 … 250 ms (it limits them, see gfx_frame_step_test).
+TEST(SceneFrameTest, ElapsedMillisecondsBecomeTimeUnits) {
   struct Case {
     float elapsedMs, dt;
   };
-  const Case cases[] = {{16.0f, 0.16f}, {0.0f, 0.0f}, {-40.0f, 0.0f}, {250.0f, 2.5f}, {60000.0f, 2.5f},
-                        {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+  const Case cases[] = {{16.0f, 0.16f}, {0.0f, 0.0f}, {250.0f, 2.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elapsedMs);
     LoadedRig rig;
     LandscapeScene& s = *rig.scene;
     s.soundInterval = 1000.0f;   // no effect in the way of the timer
-    ASSERT_EQ(s.frameMove(&rig.device, c.elapsedMs), S_OK);
+    const size_t calls = rig.device.calls.size();
+    s.frameMove(c.elapsedMs);
+    EXPECT_EQ(rig.device.calls.size(), calls);   // the update never touches the device
     EXPECT_FLOAT_EQ(s.soundTimer, c.dt);
     EXPECT_FLOAT_EQ(s.smokeTimer, c.dt > 1.25f ? 0.0f : c.dt);   // a particle was emitted
     EXPECT_NEAR(s.shaderClock.seconds, c.dt * 0.1, 1e-7);
@@ -59,9 +65,9 @@ TEST(SceneFrameTest, TheFirstAmbientEffectPlaysJustAfterTwoTenthsOfASecond) {
   LoadedRig rig;
   LandscapeScene& s = *rig.scene;
   std::vector<SoundCall>& calls = rig.host->fakeSound.calls;
-  for (int frame = 1; frame <= 12; ++frame) s.frameMove(&rig.device, 16.0f);   // 1.92 time units
+  for (int frame = 1; frame <= 12; ++frame) s.frameMove(16.0f);   // 1.92 time units
   EXPECT_TRUE(calls.empty());
-  s.frameMove(&rig.device, 16.0f);                                             // 2.08
+  s.frameMove(16.0f);                                             // 2.08
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].name, "play");
   EXPECT_EQ(calls[1].name, "attributes");
@@ -81,9 +87,9 @@ TEST(SceneFrameTest, TheFirstAmbientEffectPlaysJustAfterTwoTenthsOfASecond) {
   rig.host->fakeSound.refuse = true;
   calls.clear();
   const int framesToNext = int(std::floor(s.soundInterval / 0.16f)) + 1;
-  for (int frame = 1; frame < framesToNext; ++frame) s.frameMove(&rig.device, 16.0f);
+  for (int frame = 1; frame < framesToNext; ++frame) s.frameMove(16.0f);
   EXPECT_TRUE(calls.empty());
-  s.frameMove(&rig.device, 16.0f);
+  s.frameMove(16.0f);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].name, "play");
 }
@@ -95,7 +101,7 @@ TEST(SceneFrameTest, ASilentRunDrawsTheSameRandomValues) {
     LoadedRig rig;
     rig.host->withSound = withSound;
     rig.host->fakeSound.refuse = refuse;
-    for (int frame = 0; frame < 600; ++frame) rig.scene->frameMove(&rig.device, 16.0f);
+    for (int frame = 0; frame < 600; ++frame) rig.scene->frameMove(16.0f);
     return std::vector<float>{rig.scene->soundInterval, rig.scene->smoke.particles[3].lifetime,
                               rig.scene->director.cameraEye.x};
   };
@@ -113,12 +119,12 @@ TEST(SceneFrameTest, TheCrossfadeAdvancesEveryFrame) {
   s.shotFade.alpha = 255.0f;
   float expected = 255.0f;
   for (int frame = 1; frame <= 30; ++frame) {
-    s.frameMove(&rig.device, 16.0f);
+    s.frameMove(16.0f);
     expected = std::max(0.0f, expected - 0.16f * 30.0f);
     ASSERT_NEAR(s.shotFade.alpha, expected, 1e-3) << "frame " << frame << ", sound timer " << s.soundTimer;
   }
   EXPECT_FALSE(rig.host->fakeSound.calls.empty());   // an effect started during the fade
-  for (int frame = 0; frame < 60; ++frame) s.frameMove(&rig.device, 16.0f);
+  for (int frame = 0; frame < 60; ++frame) s.frameMove(16.0f);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
 }
 
@@ -128,7 +134,7 @@ TEST(SceneFrameTest, OneSmokeParticleEveryEighthFrameOfSixteenMilliseconds) {
   std::vector<int> emitted;
   for (int frame = 1; frame <= 40; ++frame) {
     const int before = s.smoke.liveParticles();
-    s.frameMove(&rig.device, 16.0f);
+    s.frameMove(16.0f);
     if (s.smoke.liveParticles() > before) emitted.push_back(frame);
   }
   EXPECT_EQ(emitted, (std::vector<int>{8, 16, 24, 32, 40}));
@@ -150,8 +156,8 @@ TEST(SceneFrameTest, ShaderPhasesMoveSmoothlyAtAnyAge) {
     s.shaderClock.seconds = start;
     std::vector<float> previous;
     for (int frame = 0; frame < 120; ++frame) {
-      s.frameMove(&rig.device, 16.0f);
-      s.drawScene(&rig.device);
+      s.frameMove(16.0f);
+      drawScene(rig);
       const std::vector<float> c1 = rig.device.shaderConstants[1];
       ASSERT_EQ(c1.size(), 4u);
       for (int k = 0; k < 3; ++k) {
@@ -166,34 +172,30 @@ TEST(SceneFrameTest, ShaderPhasesMoveSmoothlyAtAnyAge) {
   }
 }
 
-TEST(SceneFrameTest, ALostDeviceMovesNothingAndOneToResetRestartsTheClock) {
-  LoadedRig rig;
-  LandscapeScene& s = *rig.scene;
-  rig.device.cooperativeLevels = {D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, D3DERR_NOTAVAILABLE};
-  const size_t calls = rig.device.calls.size();
-  EXPECT_EQ(s.frameMove(&rig.device, 16.0f), S_OK);
-  EXPECT_EQ(s.frameMove(&rig.device, 16.0f), D3DERR_DEVICENOTRESET);
-  EXPECT_EQ(s.frameMove(&rig.device, 16.0f), D3DERR_NOTAVAILABLE);
-  EXPECT_EQ(rig.host->clockRestarts, 1);
-  EXPECT_EQ(s.soundTimer, 0.0f);
-  EXPECT_EQ(s.shaderClock.seconds, 0.0);
-  EXPECT_EQ(rig.device.calls.size(), calls + 3);   // the three state checks, nothing else
-}
-
-// The view looks from the camera's eye along its yaw and pitch: the eye goes to the origin and
-// a point ahead onto the +z axis.
+// The frame's view looks from the camera's eye along its yaw and pitch: the eye goes to the
+// origin and a point ahead onto the +z axis. The draw sets it on the device; its frustum is the
+// one of view × the standing projection.
 TEST(SceneFrameTest, TheViewFollowsTheCamera) {
   LoadedRig rig;
   LandscapeScene& s = *rig.scene;
-  s.frameMove(&rig.device, 16.0f);
+  s.initDeviceObjects(&rig.device);
+  s.frameMove(16.0f);
   const CameraDirector& d = s.director;
-  const D3DMATRIX& view = rig.device.transforms[D3DTS_VIEW];
+  const D3DMATRIX& view = s.frameView().view;
+  EXPECT_EQ(std::memcmp(&s.frameView().projection, &rig.device.transforms[D3DTS_PROJECTION], sizeof(D3DMATRIX)), 0);
+  FrustumPlane planes[frustumPlaneCount];
+  frustumFromMatrix(matrixMultiply(s.frameView().view, s.frameView().projection), planes);
+  EXPECT_EQ(std::memcmp(planes, s.frameView().planes, sizeof planes), 0);
+  EXPECT_EQ(s.frameView().yaw, d.cameraYaw);
+  EXPECT_EQ(s.frameView().pitch, d.cameraPitch);
+  drawScene(rig);
+  EXPECT_EQ(std::memcmp(&rig.device.transforms[D3DTS_VIEW], &view, sizeof(D3DMATRIX)), 0);
   auto transform = [&](D3DXVECTOR3 p) {
     return D3DXVECTOR3{p.x * view._11 + p.y * view._21 + p.z * view._31 + view._41,
                        p.x * view._12 + p.y * view._22 + p.z * view._32 + view._42,
                        p.x * view._13 + p.y * view._23 + p.z * view._33 + view._43};
   };
-  const float yaw = d.cameraYaw * 0.017453292f, pitch = d.cameraPitch * 0.017453292f;
+  const float yaw = d.cameraYaw * radiansPerDegree, pitch = d.cameraPitch * radiansPerDegree;
   const D3DXVECTOR3 eye = transform(d.cameraEye);
   const D3DXVECTOR3 ahead = transform({d.cameraEye.x + 10 * std::cos(pitch) * std::cos(yaw),
                                        d.cameraEye.y + 10 * std::sin(pitch),
@@ -253,6 +255,16 @@ TEST(SceneDeviceStateTest, StandingStateEndsWithDepthAndLightingOff) {
   ASSERT_EQ(d.named("LightEnable").size(), 1u);
   const auto light = d.named("SetLight");
   ASSERT_EQ(light.size(), 1u);
+  // The light comes from where the catalogue puts the sun, the place the shadows were baked for:
+  // its direction points from the sun down into the valley.
+  const D3DXVECTOR3 towardsSun = directionOfAngles(sunAzimuthDegrees, sunElevationDegrees);
+  const D3DVECTOR& direction = d.lights[0].Direction;
+  EXPECT_NEAR(direction.x, -towardsSun.x, 1e-5);
+  EXPECT_NEAR(direction.y, -towardsSun.y, 1e-5);
+  EXPECT_NEAR(direction.z, -towardsSun.z, 1e-5);
+  EXPECT_NEAR(direction.x, 0.6645f, 1e-4);   // azimuth 225°, elevation 20°
+  EXPECT_NEAR(direction.y, -0.3420f, 1e-4);
+  EXPECT_EQ(d.lights[0].Type, D3DLIGHT_DIRECTIONAL);
 }
 
 // Replays the recorded calls and notes, at every draw, the render and stage states in force.
@@ -289,10 +301,10 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   LoadedRig rig;
   LandscapeScene& s = *rig.scene;
   s.initDeviceObjects(&rig.device);
-  s.frameMove(&rig.device, 16.0f);
+  s.frameMove(16.0f);
   const D3DMATRIX projectionBefore = rig.device.transforms[D3DTS_PROJECTION];
   const size_t start = rig.device.calls.size();
-  s.drawScene(&rig.device);
+  drawScene(rig);
 
   const void* skyBuffer = rig.host->pool.vertexRecord(s.skyBox.buffer()).buffer;
   std::vector<const void*> groundBuffers;
@@ -389,16 +401,15 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
   LandscapeScene& s = *rig.scene;
   ASSERT_EQ(s.loadScene(&rig.device, archive), S_OK);
   s.initDeviceObjects(&rig.device);
-  s.frameMove(&rig.device, 16.0f);
+  s.frameMove(16.0f);
   // Level, 10° to the side of the sun, from above the middle of the valley.
-  const float azimuth = 235.0f * 0.017453292f;
+  const float azimuth = (sunAzimuthDegrees + 10.0f) * radiansPerDegree;
   const D3DXVECTOR3 eye{0.0f, 60.0f, 0.0f};
   D3DXMATRIX view;
   lookAtMatrix(eye, {eye.x + std::cos(azimuth), eye.y, eye.z + std::sin(azimuth)}, {0.0f, 1.0f, 0.0f}, view);
-  rig.device.SetTransform(D3DTS_VIEW, &view);
-  extractFrustum(&rig.device);
+  const FrameView frame = makeFrameView(view, s.projection());
   const size_t start = rig.device.calls.size();
-  s.drawScene(&rig.device);
+  s.drawScene(DrawContext{&rig.device, rig.host->textureTable, rig.host->pool, frame});
   EXPECT_EQ(s.sun.visible, 1);
 
   BufferPool& pool = rig.host->pool;
@@ -481,23 +492,24 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
   EXPECT_EQ(rig.device.renderStates[D3DRS_AMBIENT], 0xFFFFFFFFu);
 }
 
-TEST(SceneDrawTest, RenderClearsDrawsTheOverlayAndPresents) {
+// The scene's render is the picture only: inside the application's frame it clears and draws,
+// and leaves beginning, overlay, ending and presenting to the application.
+TEST(SceneDrawTest, RenderClearsAndDrawsInsideTheApplicationsFrame) {
   LoadedRig rig;
   LandscapeScene& s = *rig.scene;
-  s.frameMove(&rig.device, 16.0f);
+  s.frameMove(16.0f);
   const size_t start = rig.device.calls.size();
-  EXPECT_EQ(s.render(&rig.device), 0);
+  s.render(&rig.device);
   std::vector<std::string> frame;
   for (size_t i = start; i < rig.device.calls.size(); ++i) {
     const std::string& n = rig.device.calls[i].name;
     if (n == "BeginScene" || n == "Clear" || n == "EndScene" || n == "Present") frame.push_back(n);
   }
-  EXPECT_EQ(frame, (std::vector<std::string>{"BeginScene", "Clear", "EndScene", "Present"}));
+  EXPECT_EQ(frame, (std::vector<std::string>{"Clear"}));
   const RecordedCall clear = rig.device.named("Clear").back();
   EXPECT_EQ(DWORD(clear.args[1]), DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
   EXPECT_EQ(DWORD(clear.args[2]), 0xFF0000FFu);
   EXPECT_EQ(clear.args[3], 1.0);
-  EXPECT_EQ(rig.host->overlays, 1);
 }
 
 }  // namespace

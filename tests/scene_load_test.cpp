@@ -11,7 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "camera/random_numbers.h"
 #include "media/generator/emp_writer.h"
 #include "tests/camera_test_support.h"
 #include "tests/landscape_test_support.h"
@@ -55,7 +54,7 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   EXPECT_GE(s.shadowMap.picture.index, 0);
   EXPECT_EQ(s.skyBox.setCount(), 1);
   EXPECT_GT(s.tracks.trackCount, 0);
-  EXPECT_TRUE(s.tracks.loadProblem().empty()) << s.tracks.loadProblem();
+  EXPECT_EQ(s.tracks.loadError(), nullptr) << s.tracks.loadError();
   EXPECT_GT(s.director.shotList.count, 0);
   EXPECT_EQ(s.sceneMap.followTracks, 1);
   EXPECT_EQ(s.tracks.follower.useLookAt, 1);
@@ -248,7 +247,7 @@ TEST(SceneLoadTest, MapCreaturesArePlacedGetShotsAndMove) {
   EXPECT_EQ(shots, (std::vector<ShotEntry>{{0, 0}, {1, 0}, {1, 1}}));
 
   const float before = s.creature(2)->distance + float(s.creature(2)->currentSegment) * 1000.0f;
-  for (int frame = 0; frame < 30; ++frame) ASSERT_EQ(s.frameMove(&rig.device, 16.0f), S_OK);
+  for (int frame = 0; frame < 30; ++frame) s.frameMove(16.0f);
   EXPECT_GT(s.creature(2)->distance + float(s.creature(2)->currentSegment) * 1000.0f, before);
   EXPECT_EQ(s.creature(0)->trackIndex, -1);
   EXPECT_EQ(s.creature(0)->distance, 0.0f);
@@ -260,7 +259,7 @@ TEST(SceneLoadTest, WithoutShotsTheCameraHoldsTheFixedView) {
   PackedArchive archive({{"Data/Land.eld", smallTerrain()}});
   SceneRig rig;
   ASSERT_EQ(rig.scene->loadScene(&rig.device, archive.file), S_OK);
-  for (int frame = 0; frame < 20; ++frame) ASSERT_EQ(rig.scene->frameMove(&rig.device, 16.0f), S_OK);
+  for (int frame = 0; frame < 20; ++frame) rig.scene->frameMove(16.0f);
   const CameraDirector& d = rig.scene->director;
   EXPECT_EQ(d.shotList.count, 0);
   EXPECT_EQ(d.cameraEye.x, fixedViewEye.x);

@@ -1,6 +1,6 @@
 // scene_test_support.h — a host for the landscape scene (texture table and buffer pool on a
-// recording device, the log lines, the sound calls, the clock restarts), small scene archives
-// packed in memory, and the real scene archive of the build.
+// recording device, the log lines, the sound calls), small scene archives packed in memory, and
+// the real scene archive of the build.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +56,6 @@ struct FakeHost final : SceneHost {
   TextureManager& textures() override { return textureTable; }
   BufferPool& buffers() override { return pool; }
   void logLine(const char* text) override { log.emplace_back(text); }
-  void drawOverlay(IDirect3DDevice8*) override { ++overlays; }
-  void restartFrameClock() override { ++clockRestarts; }
   SceneSound* sound() override { return withSound ? &fakeSound : nullptr; }
   SceneOptions sceneOptions() override { return options; }
 
@@ -65,8 +63,6 @@ struct FakeHost final : SceneHost {
   TextureManager textureTable;
   BufferPool pool;
   std::vector<std::string> log;
-  int overlays = 0;
-  int clockRestarts = 0;
   FakeSound fakeSound;
   bool withSound = true;
   SceneOptions options{1, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true};
@@ -78,6 +74,12 @@ struct SceneRig {
   std::unique_ptr<FakeHost> host = std::make_unique<FakeHost>(device);
   std::unique_ptr<LandscapeScene> scene = std::make_unique<LandscapeScene>(*host);
 };
+
+// The scene pass through the frame's view that the last update made.
+inline void drawScene(LandscapeScene& scene, FakeHost& host, IDirect3DDevice8* device) {
+  scene.drawScene(DrawContext{device, host.textureTable, host.pool, scene.frameView()});
+}
+inline void drawScene(SceneRig& rig) { drawScene(*rig.scene, *rig.host, &rig.device); }
 
 // A stored archive of the named entries; the MemoryFile points into `bytes`.
 struct PackedArchive {

@@ -132,9 +132,24 @@ TEST_F(SettingsTest, WriteThenReadRoundTrip) {
   written.useDesktopSettings = 0;
   written.clock24Hour = 1;
   written.gamma = 150;
-  writeSettings(written);
+  ASSERT_TRUE(writeSettings(written));
 
+  // Read into a block unlike both the defaults and what was written, in every field: a value the
+  // reader skipped or mangled shows.
   SaverSettings read = defaultSaverSettings;
+  read.showFrameCounter = 7;
+  read.exitOnMouseMove = 7;
+  read.showTime = 7;
+  read.music = 7;
+  read.effects = 7;
+  read.volume = 7;
+  read.width = 7;
+  read.height = 7;
+  read.bitCount = 7;
+  read.antialiasing = 7;
+  read.useDesktopSettings = 7;
+  read.clock24Hour = 7;
+  read.gamma = 7;
   readSettings(read);
   EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
 

@@ -112,7 +112,7 @@ content::Image bakeShadowPicture(const HeightField& field, const std::vector<Occ
   std::vector<float> lit(size_t(n) * n, 0.0f);
   float slopes[kElevations];
   for (int k = 0; k < kElevations; ++k)
-    slopes[k] = std::tan((kSunElevation + kSpread * (2.0f * k / (kElevations - 1) - 1)) * kDegrees);
+    slopes[k] = std::tan((sunElevationDegrees + kSpread * (2.0f * k / (kElevations - 1) - 1)) * kDegrees);
   for (int line = 0; line < 2 * n - 1; ++line) {
     int j = std::min(line, n - 1), i = line - j;
     float shadowTop[kElevations];

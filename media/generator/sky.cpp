@@ -73,7 +73,7 @@ Rgb depthToTop(double altitude, double mu) {
 // Scattered light (sun intensity 1) arriving at the eye from a direction `elevation` above the
 // horizon and `azimuth` away from the sun's azimuth (radians).
 Rgb scatter(double elevation, double azimuth) {
-  const double sunE = kSunElevation * kDegrees;
+  const double sunE = sunElevationDegrees * kDegrees;
   // Frame of the eye: up is y, the view turns from x towards z.
   double vx = std::cos(elevation), vy = std::sin(elevation);
   double sx = std::cos(sunE) * std::cos(azimuth), sy = std::sin(sunE);
@@ -106,7 +106,7 @@ class SkyTable {
  public:
   static constexpr int kElevations = 181, kAzimuths = 181;
   SkyTable() : values_(size_t(kElevations) * kAzimuths) {
-    const double sunE = kSunElevation * kDegrees;
+    const double sunE = sunElevationDegrees * kDegrees;
     for (int e = 0; e < kElevations; ++e)
       for (int a = 0; a < kAzimuths; ++a) values_[size_t(e) * kAzimuths + a] = scatter(0.5 * e * kDegrees, a * kDegrees);
     sunColour_ = expOf(depthToTop(kEye, std::sin(sunE)));
@@ -186,7 +186,7 @@ Color skyColour(Vec3 direction) {
   const SkyTable& sky = table();
   float elevation = std::asin(std::clamp(d.y, -1.0f, 1.0f)) / kDegrees;
   float azimuth = std::atan2(d.z, d.x) / kDegrees;
-  float fromSun = std::fabs(azimuth - kSunAzimuth);
+  float fromSun = std::fabs(azimuth - sunAzimuthDegrees);
   while (fromSun > 360) fromSun -= 360;
   if (fromSun > 180) fromSun = 360 - fromSun;
   Rgb radiance = sky.at(std::max(elevation, 0.0f), fromSun);

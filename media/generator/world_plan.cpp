@@ -92,7 +92,7 @@ float channelProfile(float d, float halfWidth, float level, float depth, float s
 }  // namespace
 
 Vec3 sunDirection() {
-  float a = kSunAzimuth * kDegrees, e = kSunElevation * kDegrees;
+  float a = sunAzimuthDegrees * kDegrees, e = sunElevationDegrees * kDegrees;
   return {std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
 }
 

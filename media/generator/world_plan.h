@@ -12,6 +12,7 @@
 
 #include "media/generator/height_field.h"
 #include "media/generator/model_catalog.h"
+#include "media/media_catalog.h"   // where the sun stands
 
 namespace world {
 
@@ -19,8 +20,6 @@ inline constexpr float kExtent = 2500.0f;          // terrain width and depth, w
 inline constexpr float kHalfExtent = kExtent / 2;
 inline constexpr int kGridPoints = 40;             // terrain grid points per row and per column
 inline constexpr float kCell = kExtent / float(kGridPoints - 1);
-inline constexpr float kSunAzimuth = 225.0f;       // degrees, 0 along +x, 90 along +z
-inline constexpr float kSunElevation = 20.0f;      // degrees above the horizon
 inline constexpr float kGrassHeight = 34.0f;       // a grass tuft, the least clearance of an eye
 
 // Unit vector from the ground towards the sun.

@@ -1,14 +1,19 @@
-// camera_math_test.cpp — the math helpers: the reversed Bézier parameter, headings, the view and
-// billboard matrices, the frustum planes and the box test, and the random generator.
+// math_test.cpp — the math helpers: the reversed Bézier parameter, headings, the view and
+// billboard matrices, a frame's view with its frustum planes and the box test, the view narrowed
+// to a rectangle, and the random generator.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 
-#include "camera/math_helpers.h"
-#include "camera/random_numbers.h"
-#include "tests/recording_device.h"
+#include "math/angles.h"
+#include "math/frame_view.h"
+#include "math/frustum.h"
+#include "math/matrices.h"
+#include "math/random_numbers.h"
+#include "math/vectors.h"
 
 namespace {
 
@@ -35,7 +40,7 @@ D3DXMATRIX sceneProjection() {
   return p;
 }
 
-TEST(CameraMath, BezierRunsBackwardsFromP0ToP3Exactly) {
+TEST(MathHelpers, BezierRunsBackwardsFromP0ToP3Exactly) {
   D3DXVECTOR3 p0{1.5f, -2.25f, 3.0f}, p1{7, 8, 9}, p2{-4, 5, -6}, p3{10.125f, 20.5f, -30.75f};
   D3DXVECTOR3 start = bezierPoint(1.0f, p0, p1, p2, p3), end = bezierPoint(0.0f, p0, p1, p2, p3);
   EXPECT_EQ(start.x, p0.x);
@@ -49,7 +54,7 @@ TEST(CameraMath, BezierRunsBackwardsFromP0ToP3Exactly) {
   EXPECT_GT(vecDot(vecSub(early, p0), vecSub(p1, p0)), 0.0f);
 }
 
-TEST(CameraMath, HeadingOfQuadrantsAndTheVerticalAxis) {
+TEST(MathHelpers, HeadingOfQuadrantsAndTheVerticalAxis) {
   struct Case {
     float dx, dz, heading;
   } cases[] = {
@@ -60,7 +65,7 @@ TEST(CameraMath, HeadingOfQuadrantsAndTheVerticalAxis) {
   for (const Case& c : cases) EXPECT_NEAR(headingOf(c.dx, c.dz), c.heading, 1e-4f) << c.dx << ", " << c.dz;
 }
 
-TEST(CameraMath, AnglesOfStraightUpAndDownAreFinite) {
+TEST(MathHelpers, AnglesOfStraightUpAndDownAreFinite) {
   float yaw = 1, pitch = 1;
   anglesOfDirection({0, 1, 0}, yaw, pitch);
   EXPECT_FLOAT_EQ(pitch, 90.0f);
@@ -77,7 +82,7 @@ TEST(CameraMath, AnglesOfStraightUpAndDownAreFinite) {
   expectNear(directionOfAngles(0.0f, 90.0f), {0, 1, 0});
 }
 
-TEST(CameraMath, MatrixMultiplyAppliesTheLeftMatrixFirst) {
+TEST(MathHelpers, MatrixMultiplyAppliesTheLeftMatrixFirst) {
   D3DXMATRIX move = identityMatrix(), scale = identityMatrix();
   move._41 = 10.0f;   // translate x by 10
   scale._11 = 2.0f;   // double x
@@ -85,7 +90,7 @@ TEST(CameraMath, MatrixMultiplyAppliesTheLeftMatrixFirst) {
   expectNear(transformPoint({1, 0, 0}, matrixMultiply(scale, move)), {12, 0, 0});
 }
 
-TEST(CameraMath, LookAtMatrixFromBehindTheOriginIsATranslation) {
+TEST(MathHelpers, LookAtMatrixFromBehindTheOriginIsATranslation) {
   D3DXMATRIX m;
   ASSERT_EQ(lookAtMatrix({0, 0, -1}, {0, 0, 0}, {0, 1, 0}, m), S_OK);
   D3DXMATRIX expected = identityMatrix();
@@ -100,7 +105,7 @@ TEST(CameraMath, LookAtMatrixFromBehindTheOriginIsATranslation) {
   expectNear(transformPoint(target, m), {0, 0, vecLength(vecSub(target, eye))}, 1e-4f);
 }
 
-TEST(CameraMath, LookAtMatrixFallbacks) {
+TEST(MathHelpers, LookAtMatrixFallbacks) {
   D3DXMATRIX m;
   // Eye on the target: failure, identity.
   EXPECT_EQ(lookAtMatrix({5, 5, 5}, {5, 5, 5}, {0, 1, 0}, m), E_FAIL);
@@ -122,7 +127,7 @@ TEST(CameraMath, LookAtMatrixFallbacks) {
   EXPECT_EQ(lookAtMatrix({NAN, 0, 0}, {0, 0, 0}, {0, 1, 0}, m), E_FAIL);
 }
 
-TEST(CameraMath, BillboardFacesAlongTheViewDirection) {
+TEST(MathHelpers, BillboardFacesAlongTheViewDirection) {
   for (float yaw : {0.0f, 37.0f, 135.0f, 300.0f})
     for (float pitch : {-60.0f, 0.0f, 25.0f}) {
       D3DXMATRIX m = billboardMatrix(yaw, pitch, 3.0f, 5.0f);
@@ -144,46 +149,41 @@ TEST(CameraMath, BillboardFacesAlongTheViewDirection) {
   expectNear(transformPoint({1, 0, 0}, billboardMatrix(0.0f, 0.0f, 1.0f, 1.0f)), {0, 0, -1});
 }
 
-TEST(CameraMath, FrustumOfTheSceneProjectionReachesFarAndStartsBehindTheEye) {
-  RecordingDevice device;
-  D3DXMATRIX view = identityMatrix(), projection = sceneProjection();
-  device.SetTransform(D3DTS_VIEW, &view);
-  device.SetTransform(D3DTS_PROJECTION, &projection);
-  extractFrustum(&device);
+TEST(FrameViewMath, FrustumOfTheSceneProjectionReachesFarAndStartsBehindTheEye) {
+  const FrameView frame = makeFrameView(identityMatrix(), sceneProjection());
 
   // With _44 = 1 the far plane lies near 6 299 units and the near plane at about −0.475.
-  const FrustumPlane& far = frustumPlanes[frustumFar];
-  const FrustumPlane& near = frustumPlanes[frustumNear];
+  const FrustumPlane& far = frame.planes[frustumFar];
+  const FrustumPlane& near = frame.planes[frustumNear];
   EXPECT_NEAR(-far.d / far.c, 6299.0f, 10.0f);   // float rounding of 1 − _33
   EXPECT_NEAR(-near.d / near.c, -0.475f, 0.001f);
   EXPECT_GT(far.c * 6000.0f + far.d, 0.0f) << "6 000 units ahead is inside";
   EXPECT_LT(far.c * 7000.0f + far.d, 0.0f) << "7 000 units ahead is outside";
 
   // Side planes: the right plane leans out at half the horizontal field of view (27°).
-  const FrustumPlane& right = frustumPlanes[frustumRight];
+  const FrustumPlane& right = frame.planes[frustumRight];
   float edge = std::tan(27.0f * radiansPerDegree) * 100.0f;   // x of the right edge at z = 100 (z + 1 in w)
   float value = right.a * edge + right.c * 100.0f + right.d;
   EXPECT_NEAR(value / 100.0f, 0.0f, 0.03f);
 }
 
-TEST(CameraMath, FrustumFollowsTheView) {
-  RecordingDevice device;
-  D3DXMATRIX view, projection = sceneProjection();
+TEST(FrameViewMath, FrustumFollowsTheView) {
+  D3DXMATRIX view;
   ASSERT_EQ(lookAtMatrix({0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, view), S_OK);   // looking along −x
-  device.SetTransform(D3DTS_VIEW, &view);
-  device.SetTransform(D3DTS_PROJECTION, &projection);
-  extractFrustum(&device);
+  const FrameView frame = makeFrameView(view, sceneProjection());
+  const D3DXMATRIX product = matrixMultiply(view, sceneProjection());
+  EXPECT_EQ(std::memcmp(&frame.viewProjection, &product, sizeof product), 0);
   auto box = [](D3DXVECTOR3 centre, float half) {
     std::array<D3DXVECTOR3, 8> c;
     for (int i = 0; i < 8; ++i)
       c[i] = {centre.x + (i & 1 ? half : -half), centre.y + (i & 2 ? half : -half), centre.z + (i & 4 ? half : -half)};
     return c;
   };
-  EXPECT_TRUE(boxInFrustum(box({-100, 0, 0}, 5).data()));     // ahead
-  EXPECT_FALSE(boxInFrustum(box({100, 0, 0}, 5).data()));     // behind
-  EXPECT_FALSE(boxInFrustum(box({-100, 0, 90}, 5).data()));   // far off to one side
-  EXPECT_FALSE(boxInFrustum(box({-8000, 0, 0}, 5).data()));   // beyond the far plane
-  EXPECT_TRUE(boxInFrustum(box({100, 0, 0}, 150).data()));    // around the eye
+  EXPECT_TRUE(boxInFrustum(frame.planes, box({-100, 0, 0}, 5).data()));     // ahead
+  EXPECT_FALSE(boxInFrustum(frame.planes, box({100, 0, 0}, 5).data()));     // behind
+  EXPECT_FALSE(boxInFrustum(frame.planes, box({-100, 0, 90}, 5).data()));   // far off to one side
+  EXPECT_FALSE(boxInFrustum(frame.planes, box({-8000, 0, 0}, 5).data()));   // beyond the far plane
+  EXPECT_TRUE(boxInFrustum(frame.planes, box({100, 0, 0}, 150).data()));    // around the eye
 
   // Conservative by design: a box beside a corner of the frustum, outside it but not wholly
   // beyond any one plane, counts as visible.
@@ -199,39 +199,71 @@ TEST(CameraMath, FrustumFollowsTheView) {
   EXPECT_FALSE(boxInFrustum(wedge, corners)) << "wholly beyond x = 0";
 }
 
-TEST(CameraMath, FrustumWithoutTransformsIsTheUnitClipBox) {
-  // A device that reports nothing: the planes of the identity, |x|, |y| ≤ w and −w ≤ z ≤ w.
-  extractFrustum(nullptr);
+TEST(FrameViewMath, TheIdentityViewIsTheUnitClipBox) {
+  // |x|, |y| ≤ w and −w ≤ z ≤ w.
+  const FrameView frame = makeFrameView(identityMatrix(), identityMatrix());
   D3DXVECTOR3 inside[8], outside[8];
   for (int i = 0; i < 8; ++i) {
     inside[i] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
     outside[i] = {i & 1 ? 3.0f : 2.0f, 0.0f, 0.0f};
   }
-  EXPECT_TRUE(boxInFrustum(inside));
-  EXPECT_FALSE(boxInFrustum(outside));
+  EXPECT_TRUE(boxInFrustum(frame.planes, inside));
+  EXPECT_FALSE(boxInFrustum(frame.planes, outside));
 }
 
-TEST(CameraRandom, OneSeedOneSequenceInRange) {
-  seedRandom(1234);
+// A view narrowed to a rectangle of the picture keeps the transforms and lets through only
+// what lands on that rectangle: here the upper right quarter of a view along +z.
+TEST(FrameViewMath, ANarrowedViewSeesOnlyItsRectangle) {
+  const FrameView whole = makeFrameView(identityMatrix(), sceneProjection(), 30.0f, -5.0f);
+  const FrameView part = narrowFrameView(whole, 0.5f, 0.0f, 1.0f, 0.5f);
+  EXPECT_EQ(std::memcmp(&part.viewProjection, &whole.viewProjection, sizeof whole.viewProjection), 0);
+  EXPECT_EQ(part.yaw, 30.0f);
+  EXPECT_EQ(part.pitch, -5.0f);
+  auto box = [](float x, float y, float z) {
+    D3DXVECTOR3 c[8];
+    boxCorners({x - 1, y - 1, z - 1}, {x + 1, y + 1, z + 1}, c);
+    return std::array<D3DXVECTOR3, 8>{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
+  };
+  struct Case {
+    const char* what;
+    float x, y;
+    bool seen;
+  };
+  // 100 units ahead the picture spans about ±51 across and ±40 up and down.
+  for (const Case& c : {Case{"upper right", 25, 20, true}, Case{"upper left", -25, 20, false},
+                        Case{"lower right", 25, -20, false}, Case{"right of the picture", 70, 20, false}}) {
+    EXPECT_TRUE(boxInFrustum(whole.planes, box(c.x, c.y, 100).data()) || !c.seen) << c.what;
+    EXPECT_EQ(boxInFrustum(part.planes, box(c.x, c.y, 100).data()), c.seen) << c.what;
+  }
+}
+
+TEST(RandomNumbers, OneSeedOneSequenceInRange) {
+  RandomNumbers random;
+  random.seedRandom(1234);
   std::vector<int32_t> first;
-  for (int i = 0; i < 1000; ++i) first.push_back(nextRandom());
-  seedRandom(1234);
+  for (int i = 0; i < 1000; ++i) first.push_back(random.nextRandom());
+  random.seedRandom(1234);
   std::set<int32_t> distinct;
   for (int i = 0; i < 1000; ++i) {
-    int32_t v = nextRandom();
+    int32_t v = random.nextRandom();
     EXPECT_EQ(v, first[size_t(i)]);
     EXPECT_GE(v, 0);
     EXPECT_LE(v, randomMaximum);
     distinct.insert(v);
   }
   EXPECT_GT(distinct.size(), 950u);
-  seedRandom(1235);
-  EXPECT_NE(nextRandom(), first[0]);
+  random.seedRandom(1235);
+  EXPECT_NE(random.nextRandom(), first[0]);
+  // Each generator keeps its own sequence: draws from one leave another as it was.
+  RandomNumbers fresh, busy;
+  for (int i = 0; i < 10; ++i) busy.nextRandom();
+  RandomNumbers untouched;
+  EXPECT_EQ(fresh.nextRandom(), untouched.nextRandom());
 
   // Indices stay inside their table for every count, including one entry and none.
   for (int32_t count : {0, 1, 2, 7, 100}) {
     for (int i = 0; i < 2000; ++i) {
-      int32_t index = randomIndex(count);
+      int32_t index = random.randomIndex(count);
       EXPECT_GE(index, 0);
       EXPECT_LE(index, count > 0 ? count - 1 : 0);
     }
