@@ -99,12 +99,19 @@ void SceneMap::placeCreatures() {
 }
 
 void SceneMap::update(BufferPool& pool, float dt) {
-  if (followTracks && tracks) {
-    for (int32_t i = 0; i < placementCount_; ++i) {
-      CreatureTrack& c = placements_[size_t(i)].creature;
-      if (c.trackIndex != -1) stepCreature(*tracks, c, dt);
-    }
+  moveCreatures(dt);
+  animateModels(pool, dt);
+}
+
+void SceneMap::moveCreatures(float dt) {
+  if (!followTracks || !tracks) return;
+  for (int32_t i = 0; i < placementCount_; ++i) {
+    CreatureTrack& c = placements_[size_t(i)].creature;
+    if (c.trackIndex != -1) stepCreature(*tracks, c, dt);
   }
+}
+
+void SceneMap::animateModels(BufferPool& pool, float dt) {
   for (int32_t j = 0; j < modelCount_; ++j) models_[size_t(j)].model.animate(pool, dt * 100.0f);
 }
 

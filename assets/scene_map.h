@@ -88,8 +88,12 @@ class SceneMap {
   void placeCreatures();
 
   // dt in time units of 0.1 s: with followTracks on, each creature steps along its track with
-  // its own cursor; then every model's animation advances by dt × 100 ms, once per model.
+  // its own cursor; then every model's animation advances by dt × 100 ms, once per model. The
+  // same as moveCreatures, then animateModels.
   void update(BufferPool& pool, float dt);
+  void moveCreatures(float dt);
+  // Re-skins every animated model into its vertex buffers.
+  void animateModels(BufferPool& pool, float dt);
 
   // Draws every placement with the caller's render states (scene pass or glow mask), skipping
   // watchable creatures that are not watched and placements beyond their maxDistance. No

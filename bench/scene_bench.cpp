@@ -1,196 +1,241 @@
-// scene_bench.cpp — the landscape scene at 800 × 600 on the device of this machine: the time of
-// loadScene with the embedded scene archive, frames per second of the whole frame (update,
-// draw, present) at a fixed 16 ms step, and the main thread's time per frame in frameMove and
-// in issuing drawScene's calls, apart from clearing and presenting; then the cost of the sun glow
-// (at two views of the sun) and of the crossfade over the frame.
+// scene_bench.cpp — the landscape scene as a viewer sees it: frame times over a representative
+// stretch of a seeded run (several shots, a change of shot with its crossfade, a view into the sun
+// with its glow), drawn at a chosen back-buffer size with the scene's fraction chosen from the
+// frame times (--scale auto) or fixed (--scale N); the settled fraction, the main thread's time in
+// the frame's parts, the time from the start to the first scene frame, and the peak resident
+// memory.
+//
+//   scene_bench [--size WxH] [--scale auto|N] [--frames N] [--seed N] [--from FRAME]
+//   scene_bench --find [--frames N] [--seed N]     prints the stretch's first frame and stops
+//
+// One size and scale a process, so the peak memory is the configuration's own; the benchmark
+// script finds the stretch once and runs the sizes and scales one after another.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "assets/buffer_pool.h"
 #include "assets/texture_manager.h"
 #include "bench/bench_device.h"
+#include "gfx/frame_scale.h"
 #include "math/angles.h"
-#include "math/frame_view.h"
-#include "math/matrices.h"
+#include "media/media_catalog.h"
 #include "scene/landscape_scene.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+const Clock::time_point processStart = Clock::now();
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double msBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 struct BenchHost : SceneHost {
   TextureManager table;
   BufferPool pool;
+  uint32_t seed = 1;
   TextureManager& textures() override { return table; }
   BufferPool& buffers() override { return pool; }
   void logLine(const char*) override {}
   SceneSound* sound() override { return nullptr; }
-  SceneOptions sceneOptions() override { return SceneOptions{1, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true}; }
+  SceneOptions sceneOptions() override { return SceneOptions{seed, D3DFMT_X8R8G8B8, D3DFMT_D24X8, true}; }
 };
 
-// The process's processor time in milliseconds: every thread's, the rasteriser's too, so a figure
-// that a busy machine does not change much.
-double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+struct Options {
+  UINT width = 800, height = 600;
+  int scalePercent = 0;   // 0: auto
+  int frames = 600;
+  uint32_t seed = 1;
+  int from = -1;       // the stretch's first frame; −1: found here
+  bool find = false;   // only find the stretch
+};
 
-// The view from the camera's place towards the sun, turned `degreesAside` to its right.
-FrameView viewTowardsSun(const LandscapeScene& scene, float degreesAside) {
-  const float a = (scene.sun.azimuth + degreesAside) * radiansPerDegree, e = scene.sun.elevation * radiansPerDegree;
-  const D3DXVECTOR3 eye = scene.director.cameraEye;
-  const D3DXVECTOR3 target{eye.x + std::cos(e) * std::cos(a), eye.y + std::sin(e), eye.z + std::cos(e) * std::sin(a)};
-  D3DXMATRIX view;
-  lookAtMatrix(eye, target, D3DXVECTOR3{0.0f, 1.0f, 0.0f}, view);
-  return makeFrameView(view, scene.projection());
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--size" && value && std::sscanf(value, "%ux%u", &o.width, &o.height) == 2 && o.width >= 64 &&
+        o.height >= 64 && o.width <= 8192 && o.height <= 8192) {
+      ++i;
+    } else if (a == "--scale" && value) {
+      o.scalePercent = std::strcmp(value, "auto") == 0 ? 0 : std::atoi(value);
+      if (o.scalePercent != 0 && (o.scalePercent < 50 || o.scalePercent > 100)) return false;
+      ++i;
+    } else if (a == "--frames" && value) {
+      o.frames = std::clamp(std::atoi(value), 60, 100000);
+      ++i;
+    } else if (a == "--seed" && value) {
+      o.seed = uint32_t(std::strtoul(value, nullptr, 10));
+      ++i;
+    } else if (a == "--from" && value) {
+      o.from = std::clamp(std::atoi(value), 0, 1000000);
+      ++i;
+    } else if (a == "--find") {
+      o.find = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
-double median(std::vector<double> v) {
+// The stretch of the seeded run to measure: its first frame, found by moving the scene (no
+// drawing) until a window of `frames` frames holds a change of shot and a view into the sun.
+struct Stretch {
+  int first = 0;
+  int changes = 0;
+  int sunFrames = 0;
+};
+
+bool sunInView(const LandscapeScene& scene) {
+  const D3DXVECTOR3 sun = directionOfAngles(sunAzimuthDegrees, sunElevationDegrees);
+  const D3DXVECTOR3 view = directionOfAngles(scene.director.cameraYaw, scene.director.cameraPitch);
+  const float cosine = sun.x * view.x + sun.y * view.y + sun.z * view.z;
+  return cosine > std::cos(scene.sun.maxAngle * radiansPerDegree);
+}
+
+Stretch findStretch(LandscapeScene& scene, int frames) {
+  constexpr int scanned = 30000;   // about eight minutes of the run
+  std::vector<char> changed, sunny;
+  for (int f = 0; f < scanned; ++f) {
+    const int32_t shot = scene.director.shotPosition;
+    scene.frameMove(16.0f);
+    changed.push_back(scene.director.shotPosition != shot);
+    sunny.push_back(sunInView(scene));
+  }
+  Stretch best;
+  int bestScore = -1;
+  for (int first = 120; first + frames <= scanned; first += 30) {
+    int changes = 0, sun = 0;
+    for (int f = first; f < first + frames; ++f) changes += changed[size_t(f)], sun += sunny[size_t(f)];
+    // Changes of shot (two, so three shots, are best) and the sun in about a third of the frames.
+    const int score = std::min(changes, 2) * 1000 - std::abs(sun - frames / 3);
+    if (score > bestScore) bestScore = score, best = Stretch{first, changes, sun};
+  }
+  return best;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// The peak resident memory of this process, in MB (0 when the system does not say).
+double peakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
 }
 
 }  // namespace
 
-// scene_bench [FRAMES [BLOCKS]]: the frames of the main run (600) and the effects' blocks (8).
 int main(int argc, char** argv) {
-  constexpr UINT width = 800, height = 600;
-  constexpr int warmUp = 60;
-  const int frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100000) : 600;
-  const int blocks = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, 1000) : 8;
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::fprintf(stderr, "usage: scene_bench [--size WxH] [--scale auto|50..100] [--frames N] [--seed N] "
+                         "[--from FRAME] [--find]\n");
+    return 2;
+  }
   BenchDevice bench;
-  if (!openBenchDevice("scene_bench", width, height, bench)) return 1;
+  if (!openBenchDevice("scene_bench", o.width, o.height, bench)) return 1;
   IDirect3DDevice8* device = bench.device;
 
   auto host = std::make_unique<BenchHost>();
+  host->seed = o.seed;
   host->table.init(bench.direct3d, device, D3DFMT_X8R8G8B8, bench.window);
   host->pool.init(device, bench.window);
+
+  // Where to measure: found on the scene moved but never drawn (a process of its own, so its
+  // memory does not count), or given.
+  Stretch stretch;
+  if (o.find || o.from < 0) {
+    auto scout = std::make_unique<LandscapeScene>(*host);
+    scout->initDeviceObjects(device);
+    if (scout->loadScene(device) != S_OK) {
+      std::fprintf(stderr, "scene_bench: loadScene failed\n");
+      return 1;
+    }
+    stretch = findStretch(*scout, o.frames);
+    if (o.find) {
+      std::printf("%d %d %d\n", stretch.first, stretch.changes, stretch.sunFrames);
+      return 0;
+    }
+    host->table.releaseAll();
+  } else {
+    stretch.first = o.from;
+  }
+
   auto scene = std::make_unique<LandscapeScene>(*host);
   scene->initDeviceObjects(device);
-
   const Clock::time_point loadStart = Clock::now();
-  const double loadCpuStart = cpuMs();
-  if (scene->loadScene(device) != S_OK) {
-    std::fprintf(stderr, "scene_bench: loadScene failed\n");
-    return 1;
-  }
-  const double loadMs = msSince(loadStart);
-  const double loadCpuMs = cpuMs() - loadCpuStart;
-  if (!scene->terrain.loaded()) std::printf("(the scene archive holds no terrain: the figures are of an empty valley)\n");
+  scene->loadScene(device);
+  const double loadMs = msBetween(loadStart, Clock::now());
+  FrameScale scale;
+  scale.reset(o.height, 1000.0 / 60.0, o.scalePercent);
 
-  std::vector<double> moveMs, issueMs;
-  Clock::time_point runStart;
-  double runCpuStart = 0.0;
-  for (int frame = 0; frame < warmUp + frames; ++frame) {
-    if (frame == warmUp) {
-      runStart = Clock::now();
-      runCpuStart = cpuMs();
-    }
-    const Clock::time_point t0 = Clock::now();
-    scene->frameMove(16.0f);
-    const Clock::time_point t1 = Clock::now();
+  // One frame as the application draws it; its time with nothing waiting for the display.
+  auto frame = [&]() {
+    const Clock::time_point start = Clock::now();
     device->BeginScene();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
-    const Clock::time_point t2 = Clock::now();
-    scene->drawScene(DrawContext{device, host->table, host->pool, scene->frameView()});
-    const Clock::time_point t3 = Clock::now();
+    scene->frameMove(16.0f);
+    scene->render(device, scale.fraction());
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
-    if (frame >= warmUp) {
-      moveMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      issueMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
-    }
-  }
-  const double seconds = msSince(runStart) / 1000.0;
-  const double cpuPerFrame = (cpuMs() - runCpuStart) / frames;
-
-  std::printf("landscape scene, %u x %u, fixed 16 ms step, %d frames after %d warm-up frames:\n", width, height,
-              frames, warmUp);
-  std::printf("  loadScene               %8.3f s   (target <= 0.3 s; processor time %.3f s)\n", loadMs / 1000.0,
-              loadCpuMs / 1000.0);
-  std::printf("  frames per second       %8.1f     (target >= 60)\n", frames / seconds);
-  std::printf("  processor time a frame  %8.3f ms   (all threads)\n", cpuPerFrame);
-  std::printf("  frameMove, median       %8.3f ms\n", median(moveMs));
-  std::printf("  drawScene issue, median %8.3f ms\n", median(issueMs));
-  std::printf("  frameMove + issue       %8.3f ms   (target <= 2 ms)\n", median(moveMs) + median(issueMs));
-
-  // The effects, each variant in blocks that take turns, so a machine whose load changes during
-  // the run weighs on every variant alike. Over the scene: without effects and with a half-done
-  // crossfade at the director's view; the sun glow at two views turned from the camera's place
-  // towards the sun, with the scene alone at the same view beside each: straight at it (the
-  // corona fills the mask: the glow's dearest case) and 25 degrees aside (the smallest corona).
-  // Over an empty frame, where the effect's own cost is not hidden by the scene's: the glow's
-  // seven copies of a whole mask.
-  enum class Effect { none, glow, fade, copies };
-  struct Variant {
-    const char* name;
-    bool withScene;
-    Effect effect;
-    float sunOff;   // degrees the view is turned from the sun; negative: the director's view
-    double seconds = 0.0, cpu = 0.0;
-    int frames = 0;
+    const double ms = msBetween(start, Clock::now());
+    scale.frameDrawn(ms);
+    return ms;
   };
-  Variant variants[] = {{"scene", true, Effect::none, -1.0f},
-                        {"scene + crossfade", true, Effect::fade, -1.0f},
-                        {"scene facing the sun", true, Effect::none, 0.0f},
-                        {"  + sun glow", true, Effect::glow, 0.0f},
-                        {"scene, sun 25 deg aside", true, Effect::none, 25.0f},
-                        {"  + sun glow", true, Effect::glow, 25.0f},
-                        {"empty frame", false, Effect::none, -1.0f},
-                        {"empty + glow copies", false, Effect::copies, -1.0f}};
-  scene->sun.visible = 1;
-  // A mask for the variants that draw only the copies.
-  scene->drawGlowMask(DrawContext{device, host->table, host->pool, scene->frameView()});
-  constexpr int blockFrames = 40;
-  for (int block = 0; block < blocks; ++block) {
-    for (Variant& v : variants) {
-      const Clock::time_point start = Clock::now();
-      const double cpuStart = cpuMs();
-      for (int frame = 0; frame < blockFrames; ++frame) {
-        scene->frameMove(16.0f);
-        const FrameView view = v.sunOff >= 0.0f ? viewTowardsSun(*scene, v.sunOff) : scene->frameView();
-        const DrawContext context{device, host->table, host->pool, view};
-        device->BeginScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
-        if (v.withScene) scene->drawScene(context);
-        D3DVIEWPORT8 viewport{};
-        device->GetViewport(&viewport);
-        switch (v.effect) {
-          case Effect::none: break;
-          case Effect::glow:
-            scene->sun.visible = 1;
-            scene->drawSunGlow(context, viewport);
-            break;
-          case Effect::fade:
-            if (!scene->shotFade.enabled) break;
-            scene->shotFade.alpha = 128.0f;
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-            scene->shotFade.drawFade(context);
-            break;
-          case Effect::copies:
-            scene->glowBounds = GlowBounds{};
-            scene->drawGlow(context, viewport);
-            break;
-        }
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-      }
-      v.seconds += msSince(start) / 1000.0;
-      v.cpu += cpuMs() - cpuStart;
-      v.frames += blockFrames;
-    }
+  const double firstFrameMs = frame();
+  const double startToFirstFrame = msBetween(processStart, Clock::now());
+
+  // Up to the stretch the scene moves without drawing; a second of frames is drawn before it.
+  constexpr int warmUp = 60;
+  for (int f = 1; f < stretch.first - warmUp; ++f) scene->frameMove(16.0f);
+  for (int f = 0; f < warmUp; ++f) frame();
+
+  std::vector<double> frameMs, mapMs, skinningMs, cameraMs, issueMs;
+  std::vector<int> percents;
+  for (int f = 0; f < o.frames; ++f) {
+    frameMs.push_back(frame());
+    const SceneFrameCosts& c = scene->lastCosts();
+    mapMs.push_back(c.mapMs);
+    skinningMs.push_back(c.skinningMs);
+    cameraMs.push_back(c.cameraMs);
+    issueMs.push_back(c.issueMs);
+    percents.push_back(scale.percent());
   }
-  std::printf("effects, %d blocks of %d frames taking turns:\n", blocks, blockFrames);
-  for (const Variant& v : variants)
-    if (v.frames)
-      std::printf("  %-26s %8.1f fps   %7.3f ms a frame   %7.3f ms processor time\n", v.name, v.frames / v.seconds,
-                  1000.0 * v.seconds / v.frames, v.cpu / v.frames);
+  const double median = percentile(frameMs, 0.5), p99 = percentile(frameMs, 0.99);
+  const double worst = *std::max_element(frameMs.begin(), frameMs.end());
+  std::vector<double> lastQuarter(percents.end() - long(percents.size() / 4), percents.end());
+  const int settled = int(percentile(lastQuarter, 0.5));
+  int lowest = *std::min_element(percents.begin(), percents.end());
+  int highest = *std::max_element(percents.begin(), percents.end());
+
+  char scaleName[16];
+  std::snprintf(scaleName, sizeof scaleName, o.scalePercent ? "%d" : "auto", o.scalePercent);
+  std::printf("scene %ux%u --scale %s: %d frames from frame %d of seed %u\n", o.width, o.height, scaleName, o.frames,
+              stretch.first, o.seed);
+  std::printf("  frame time   median %7.2f ms (%5.1f fps)   p99 %7.2f ms (%.2f x median)   worst %7.2f ms\n", median,
+              1000.0 / median, p99, p99 / median, worst);
+  std::printf("  scale        settled %d%%   range %d%% .. %d%%\n", settled, lowest, highest);
+  std::printf("  main thread  map %.3f   skinning %.3f   camera %.3f   issue %.3f   (median ms; sum %.3f)\n",
+              percentile(mapMs, 0.5), percentile(skinningMs, 0.5), percentile(cameraMs, 0.5),
+              percentile(issueMs, 0.5),
+              percentile(mapMs, 0.5) + percentile(skinningMs, 0.5) + percentile(cameraMs, 0.5) +
+                  percentile(issueMs, 0.5));
+  std::printf("  start        loadScene %.3f s   first scene frame %.1f ms   start to first scene frame %.3f s\n",
+              loadMs / 1000.0, firstFrameMs, startToFirstFrame / 1000.0);
+  std::printf("  memory       peak resident %.1f MB\n", peakResidentMb());
   return 0;
 }

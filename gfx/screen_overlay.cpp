@@ -13,12 +13,17 @@ namespace {
 constexpr float shadowScale = 1.07f;
 constexpr D3DCOLOR shadowColour = 0xFFFFFFFF;
 
-// The glyph a character of a text selects: c − '0', with anything below '0' (a minus sign) the
-// dot; nothing outside the table.
+// The glyph a character of the counter selects: a digit its own, the letters of "fps" and '%'
+// theirs, anything else (a minus sign) the dot.
 int glyphForCharacter(char c) {
-  if (c < '0') return glyphDot;
-  const int glyph = c - '0';
-  return glyph < overlayGlyphCount ? glyph : glyphDot;
+  if (c >= '0' && c <= '9') return c - '0';
+  switch (c) {
+    case 'f': return glyphSmallF;
+    case 'p': return glyphSmallP;
+    case 's': return glyphSmallS;
+    case '%': return glyphPercent;
+    default: return glyphDot;
+  }
 }
 
 void drawGlyph(IDirect3DDevice8* device, const ScreenOverlay& overlay, TextureManager& textures,
@@ -79,11 +84,15 @@ int clockGlyphs(int hour, int minute, int second, bool twentyFourHour, OverlayGl
   return count;
 }
 
-int counterGlyphs(int32_t framesPerSecond, OverlayGlyph out[12]) {
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "%i", static_cast<int>(framesPerSecond));
+int counterGlyphs(int32_t framesPerSecond, int32_t scalePercent, OverlayGlyph out[counterGlyphCapacity]) {
+  char text[counterGlyphCapacity + 4];
+  const int length =
+      scalePercent > 0
+          ? std::snprintf(text, sizeof text, "%i fps %i%%", static_cast<int>(framesPerSecond), static_cast<int>(scalePercent))
+          : std::snprintf(text, sizeof text, "%i", static_cast<int>(framesPerSecond));
   int count = 0;
-  for (int i = 0; i < length && i < 12; ++i) out[count++] = {i, glyphForCharacter(text[i])};
+  for (int i = 0; i < length && i < counterGlyphCapacity; ++i)
+    if (text[i] != ' ') out[count++] = {i, glyphForCharacter(text[i])};
   return count;
 }
 
@@ -102,7 +111,7 @@ void loadDigitTextures(ScreenOverlay& overlay, TextureManager& textures, const O
 
 void drawOverlay(IDirect3DDevice8* device, const ScreenOverlay& overlay, TextureManager& textures,
                  BufferPool& buffers, const OverlayOptions& options, int32_t framesPerSecond,
-                 const SYSTEMTIME& now) {
+                 int32_t scalePercent, const SYSTEMTIME& now) {
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetTexture(0, nullptr);
@@ -110,7 +119,7 @@ void drawOverlay(IDirect3DDevice8* device, const ScreenOverlay& overlay, Texture
   buffers.useVertices(0, overlay.quad);
 
   const OverlayLayout& layout = overlay.layout;
-  OverlayGlyph glyphs[12];
+  OverlayGlyph glyphs[counterGlyphCapacity];
   if (options.showTime) {
     const int count = clockGlyphs(now.wHour, now.wMinute, now.wSecond, options.twentyFourHour, glyphs);
     float left = layout.clockLeft;
@@ -120,7 +129,7 @@ void drawOverlay(IDirect3DDevice8* device, const ScreenOverlay& overlay, Texture
       drawGlyph(device, overlay, textures, buffers, glyphs[i], left, layout.clockTop);
   }
   if (options.showFrameCounter) {
-    const int count = counterGlyphs(framesPerSecond, glyphs);
+    const int count = counterGlyphs(framesPerSecond, scalePercent, glyphs);
     for (int i = 0; i < count; ++i)
       drawGlyph(device, overlay, textures, buffers, glyphs[i], layout.counterLeft, layout.counterTop);
   }

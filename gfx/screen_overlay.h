@@ -1,4 +1,4 @@
-// screen_overlay.h — the clock and frame counter drawn over every frame from fifteen glyph
+// screen_overlay.h — the clock and frame counter drawn over every frame from the catalogue's glyph
 // pictures, each glyph drawn twice: enlarged and darkening (a soft shadow), then adding light.
 #pragma once
 
@@ -16,6 +16,10 @@ constexpr int glyphDot = 11;
 constexpr int glyphA = 12;
 constexpr int glyphM = 13;
 constexpr int glyphP = 14;
+constexpr int glyphSmallF = 15;
+constexpr int glyphSmallP = 16;
+constexpr int glyphSmallS = 17;
+constexpr int glyphPercent = 18;
 
 // The interface archive's fixed password; its entries are stored, so it never changes a lookup.
 extern const char* const interfaceArchivePassword;
@@ -55,8 +59,11 @@ struct OverlayGlyph {
 // is left out (its position stays blank). Returns the glyph count.
 int clockGlyphs(int hour, int minute, int second, bool twentyFourHour, OverlayGlyph out[10]);
 
-// The frame counter as "%i" text from position 0; a minus sign uses the dot glyph.
-int counterGlyphs(int32_t framesPerSecond, OverlayGlyph out[12]);
+// The frame counter from position 0: "%i fps %i%%" with the scene's scale in percent (a space
+// leaves its position blank), or the frames alone as "%i" when the scale is 0 or less. A minus
+// sign uses the dot glyph. At most counterGlyphCapacity glyphs.
+constexpr int counterGlyphCapacity = 28;
+int counterGlyphs(int32_t framesPerSecond, int32_t scalePercent, OverlayGlyph out[counterGlyphCapacity]);
 
 // Which parts of the overlay are on (the stored options).
 struct OverlayOptions {
@@ -67,11 +74,12 @@ struct OverlayOptions {
 
 using OverlayLog = std::function<void(const char*)>;
 
-// Fetches the fifteen glyphs from the interface archive and loads them through the texture
+// Fetches the glyphs from the interface archive and loads them through the texture
 // manager under the group "Digits\" with reuse; a missing glyph keeps its empty slot.
 void loadDigitTextures(ScreenOverlay& overlay, TextureManager& textures, const OverlayLog& log);
 
-// Draws the clock (local time `now`) and the counter; called between BeginScene and EndScene.
+// Draws the clock (local time `now`) and the counter with the scene's scale in percent (0: not
+// shown); called between BeginScene and EndScene.
 void drawOverlay(IDirect3DDevice8* device, const ScreenOverlay& overlay, TextureManager& textures,
                  BufferPool& buffers, const OverlayOptions& options, int32_t framesPerSecond,
-                 const SYSTEMTIME& now);
+                 int32_t scalePercent, const SYSTEMTIME& now);

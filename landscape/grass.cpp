@@ -3,6 +3,7 @@
 #include "landscape/grass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -170,6 +171,21 @@ void Grass::fillRegion(IDirect3DDevice8* device, GrassRegion& region, RandomNumb
   region.buffer->Unlock();
 }
 
+size_t Grass::nearestFirst(const D3DXVECTOR3& eye, std::array<uint8_t, maxGrassRegions>& order) const {
+  const size_t count = std::min(regions_.size(), order.size());
+  float distance[maxGrassRegions];
+  for (size_t i = 0; i < count; ++i) {
+    const GrassRegion& r = regions_[i];
+    const float dx = 0.5f * (r.x0 + r.x1) - eye.x, dz = 0.5f * (r.z0 + r.z1) - eye.z;
+    distance[i] = dx * dx + dz * dz;
+    order[i] = uint8_t(i);
+  }
+  // At most sixteen: an insertion sort, stable, allocating nothing.
+  for (size_t i = 1; i < count; ++i)
+    for (size_t j = i; j > 0 && distance[order[j]] < distance[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+  return count;
+}
+
 void Grass::draw(const DrawContext& context, const TextureSlot& grassTexture, double shaderSeconds) const {
   IDirect3DDevice8* device = context.device;
   for (const Constant& c : fixedConstants) device->SetVertexShaderConstant(c.reg, c.value, 1);
@@ -206,7 +222,12 @@ void Grass::draw(const DrawContext& context, const TextureSlot& grassTexture, do
   if (shader_ != 0) {
     context.textures.bind(0, grassTexture);
     device->SetVertexShader(shader_);
-    for (const GrassRegion& r : regions_) {
+    // Nearest region first: its tufts fill the depth buffer, and the hidden tufts behind them are
+    // rejected before they are shaded.
+    std::array<uint8_t, maxGrassRegions> order;
+    const size_t count = nearestFirst(context.frame.eye, order);
+    for (size_t k = 0; k < count; ++k) {
+      const GrassRegion& r = regions_[order[k]];
       if (!r.buffer || !boxInFrustum(context.frame.planes, r.cullCorners)) continue;
       device->SetStreamSource(0, r.buffer, sizeof(GrassVertex));
       device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(4 * r.tufts.size()));

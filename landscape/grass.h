@@ -8,6 +8,7 @@
 // managed and survive a device reset.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 constexpr DWORD grassVertexFormat = D3DFVF_XYZ | D3DFVF_TEX1;   // 0x102
 constexpr int grassRegionsAcross = 4;                            // regions along x and along z
+constexpr size_t maxGrassRegions = grassRegionsAcross * grassRegionsAcross;
 constexpr int grassVerticesPerTuft = 12;
 constexpr float grassStoredScale = 0.25f;                        // stored positions × this = world
 constexpr float grassMoreDensity = 1.1f;                         // tufts per listed tuft, option on
@@ -67,7 +69,7 @@ class Grass {
   // Once per frame, last of the scene objects: sets the grass shader's constants (its waves'
   // time phases from `shaderSeconds`, the shader clock in seconds, each reduced by its wave's
   // own period), its states, binds `grassTexture`, and draws each region with tufts whose box
-  // `boxInFrustum` accepts against the frame's frustum. Leaves culling counter-clockwise, alpha
+  // `boxInFrustum` accepts against the frame's frustum, the region nearest the eye first. Leaves culling counter-clockwise, alpha
   // test off and destination factor one. Expects blending on, the alpha comparison
   // greater-or-equal. No allocation.
   void draw(const DrawContext& context, const TextureSlot& grassTexture, double shaderSeconds) const;
@@ -84,6 +86,8 @@ class Grass {
   void makeRegions(float sizeX, float sizeZ);
   void placeTufts(const Terrain& terrain, float density, RandomNumbers& random);
   static void fillRegion(IDirect3DDevice8* device, GrassRegion& region, RandomNumbers& random);
+  // The regions' indices by their centres' distance from `eye` along the ground, nearest first.
+  size_t nearestFirst(const D3DXVECTOR3& eye, std::array<uint8_t, maxGrassRegions>& order) const;
 
   std::vector<GrassPatch> patches_;
   std::vector<GrassRegion> regions_;

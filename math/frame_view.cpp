@@ -4,8 +4,12 @@
 #include "math/matrices.h"
 
 FrameView makeFrameView(const D3DXMATRIX& view, const D3DXMATRIX& projection, float yaw, float pitch) {
-  FrameView frame{view, projection, matrixMultiply(view, projection), {}, yaw, pitch};
+  FrameView frame{view, projection, matrixMultiply(view, projection), {}, yaw, pitch, {}};
   frustumFromMatrix(frame.viewProjection, frame.planes);
+  // The rotation's columns are the camera's axes; the eye is minus the translation turned back.
+  const D3DXMATRIX& v = view;
+  frame.eye = {-(v._41 * v._11 + v._42 * v._12 + v._43 * v._13), -(v._41 * v._21 + v._42 * v._22 + v._43 * v._23),
+               -(v._41 * v._31 + v._42 * v._32 + v._43 * v._33)};
   return frame;
 }
 

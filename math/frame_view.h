@@ -14,9 +14,12 @@ struct FrameView {
   D3DXMATRIX viewProjection;                // view × projection
   FrustumPlane planes[frustumPlaneCount];   // of viewProjection, in the order of FrustumSide
   float yaw = 0.0f, pitch = 0.0f;           // the camera's angles in degrees, for what faces it
+  D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};        // where the view looks from, world units
 };
 
-// The view of `view` and `projection` from a camera turned by `yaw` and `pitch` (degrees).
+// The view of `view` (a rotation and a translation, as lookAtMatrix makes) and `projection` from
+// a camera turned by `yaw` and `pitch` (degrees); the eye is the point the view takes to the
+// origin.
 FrameView makeFrameView(const D3DXMATRIX& view, const D3DXMATRIX& projection, float yaw = 0.0f,
                         float pitch = 0.0f);
 

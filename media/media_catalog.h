@@ -18,12 +18,15 @@ inline constexpr unsigned configDialogId = 2003;      // dialog template: the se
 inline constexpr unsigned aboutDialogId = 235;        // dialog template: the About box
 
 // ---- the overlay's glyphs, in the interface archive's "Digits\" folder, by glyph index ----
+// The clock's fifteen (digits, colon, dot, A, M, P), then the frame counter's "f", "p", "s" and
+// "%". Lookups ignore letter case, so the small letters have names of their own.
 inline constexpr const char* glyphFolder = "Digits\\";
-inline constexpr int overlayGlyphCount = 15;
+inline constexpr int overlayGlyphCount = 19;
 inline constexpr const char* overlayGlyphFiles[overlayGlyphCount] = {
     "digit_0.JPG", "digit_1.JPG", "digit_2.JPG", "digit_3.JPG",    "digit_4.JPG",
     "digit_5.JPG", "digit_6.JPG", "digit_7.JPG", "digit_8.JPG",    "digit_9.JPG",
-    "digit_ddot.JPG", "digit_dot.JPG", "digit_A.JPG", "digit_M.JPG", "digit_P.JPG"};
+    "digit_ddot.JPG", "digit_dot.JPG", "digit_A.JPG", "digit_M.JPG", "digit_P.JPG",
+    "small_f.JPG", "small_p.JPG", "small_s.JPG", "digit_percent.JPG"};
 
 // ---- the scene archive's entries that the program reads by name ----
 // Folders as the archive stores them; the lookup matches either slash and any letter case.

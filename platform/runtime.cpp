@@ -6,6 +6,7 @@
 
 namespace {
 RuntimeOptions gOptions;
+PresentTiming gPresentTiming;
 // Written from signal handlers: a lock-free atomic is async-signal-safe.
 std::atomic<bool> gTerminate{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -20,3 +21,7 @@ bool terminationRequested() { return gTerminate.load(std::memory_order_relaxed);
 void requestTermination() { gTerminate.store(true, std::memory_order_relaxed); }
 
 void clearTerminationRequest() { gTerminate.store(false, std::memory_order_relaxed); }
+
+PresentTiming lastPresentTiming() { return gPresentTiming; }
+
+void notePresentTiming(const PresentTiming& timing) { gPresentTiming = timing; }

@@ -39,6 +39,7 @@ struct RuntimeOptions {
   unsigned long hostWindow = 0;  // X11 window a host (XScreenSaver) gave us to draw in (0: none);
                                  // from --window-id or -root with XSCREENSAVER_WINDOW
   bool hostIsRoot = false;       // -root without XSCREENSAVER_WINDOW: draw into the root window
+  int scalePercent = 0;          // --scale: 0 = auto (the default), else a fixed 50…100
   SettingOverrides overrides;    // the per-run settings
 
   // From the environment, read once by the entry.
@@ -71,3 +72,14 @@ void noteProcessContinued();
 
 // Called once per frame-loop turn by the program; advances the virtual clock of --fixed-step.
 void advanceFrameClock();
+
+// How the last Present of the device spent its time, noted by the Direct3D stand-in: the
+// milliseconds it waited for the display (its own pacing sleep, and the swap where swaps wait
+// for vertical sync) and the display's frame interval (1000 / 60 when the rate is unknown). The
+// frame loop leaves the wait out of the time a frame took to draw.
+struct PresentTiming {
+  double waitMs = 0.0;
+  double intervalMs = 1000.0 / 60.0;
+};
+PresentTiming lastPresentTiming();
+void notePresentTiming(const PresentTiming& timing);

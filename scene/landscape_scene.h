@@ -29,6 +29,7 @@
 #include "math/random_numbers.h"
 #include "platform/d3d8/d3d8.h"
 #include "scene/scene_host.h"
+#include "scene/scene_targets.h"
 #include "scene/shader_clock.h"
 #include "scene/shot_fade.h"
 #include "scene/smoke_system.h"
@@ -43,6 +44,12 @@ constexpr float nearDistance = 0.05f;
 constexpr float farDistance = 300.0f;
 
 constexpr D3DCOLOR sceneClearColour = 0xFF0000FF;
+
+// The main thread's time in the last frame's parts, in ms: the creatures' moves along their
+// tracks, the models' skinning, the camera director, and issuing the scene passes' calls.
+struct SceneFrameCosts {
+  double mapMs = 0.0, skinningMs = 0.0, cameraMs = 0.0, issueMs = 0.0;
+};
 
 class LandscapeScene final : public DirectorScene {
  public:
@@ -60,10 +67,10 @@ class LandscapeScene final : public DirectorScene {
 
   // The standing device state: blending factors, texture stages, alpha test, filters, material,
   // the sun's light, identity world and the projection for the viewport's shape (kept for the
-  // frame's view). Runs after device creation and after every reset; once the scene is loaded it
-  // also makes again any render target of the glow or the crossfade that is missing (the device
-  // keeps them across a reset; one that could not be made while the scene loaded gets another
-  // chance). Returns 0.
+  // frame's view); the scene's targets at the back buffer's size (kept when they exist at that
+  // size). Runs after device creation and after every reset; once the scene is loaded it also
+  // makes again any render target of the glow that is missing (the device keeps them across a
+  // reset; one that could not be made while the scene loaded gets another chance). Returns 0.
   HRESULT initDeviceObjects(IDirect3DDevice8* device);
 
   // Advances everything that moves by `elapsedMs`, then makes the frame's view from the camera.
@@ -71,11 +78,14 @@ class LandscapeScene final : public DirectorScene {
   // device. A change of shot is noted for the next draw.
   void frameMove(float elapsedMs);
 
-  // One frame's picture, between the application's BeginScene and EndScene: the snapshot of the
-  // old shot when the last update changed shots (drawn with the view before the change), then
-  // the clear, the scene passes, the sun glow and the crossfade. The overlay and the present are
-  // the application's.
-  void render(IDirect3DDevice8* device);
+  // One frame's picture, between the application's BeginScene and EndScene, drawn at `fraction`
+  // of the back buffer's width and height into the scene's own target: when the last update
+  // changed shots the picture on the screen is first kept as the crossfade's snapshot; then the
+  // clear, the scene passes, the sun glow and the crossfade; then the picture is laid over the
+  // back buffer, scaled up with filtering when the fraction is below 1. Without the targets the
+  // scene is drawn straight into the back buffer at its whole size and shots cut. The overlay and
+  // the present are the application's.
+  void render(IDirect3DDevice8* device, float fraction = 1.0f);
 
   // The scene passes in their fixed order with their states, without BeginScene, Clear or
   // Present, seen through `context.frame`.
@@ -85,10 +95,10 @@ class LandscapeScene final : public DirectorScene {
   int32_t creatureCount() override;
   CreatureTrack* creature(int32_t entry) override;
 
-  // The scene drawn through `view` into the shot fade's snapshot texture (whole, whatever the
-  // viewport's shape), with its sun glow; nothing is presented and the frame's target is put
-  // back. Nothing without the shot fade.
-  void takeSnapshot(IDirect3DDevice8* device, const FrameView& view);
+  // At a change of shot: the picture on the screen becomes the crossfade's snapshot (the scene's
+  // targets keep it) and the fade starts opaque over the new shot; without a picture to keep the
+  // shot cuts.
+  void takeSnapshot();
 
   // The sun glow over the current target (sun_glow.h): the mask, then its seven copies over
   // `viewport`. Nothing when the mask cannot be drawn.
@@ -102,6 +112,9 @@ class LandscapeScene final : public DirectorScene {
   // The view the last update made, and the projection it is made with.
   const FrameView& frameView() const { return frameView_; }
   const D3DXMATRIX& projection() const { return projection_; }
+  // Where the scene is drawn before it reaches the back buffer.
+  const SceneTargets& targets() const { return targets_; }
+  const SceneFrameCosts& lastCosts() const { return costs_; }
 
   // ---- the members, in the order the application holds them ----
   SmokeSystem smoke;
@@ -141,12 +154,17 @@ class LandscapeScene final : public DirectorScene {
   void setShaderConstants(IDirect3DDevice8* device, const FrameView& view);
   void drawSky(const DrawContext& context);
   void restoreTargets(IDirect3DDevice8* device);
+  void makeSceneTargets(IDirect3DDevice8* device);
   DrawContext drawContext(IDirect3DDevice8* device, const FrameView& view);
+  void drawPicture(IDirect3DDevice8* device);
+  void warmUp(IDirect3DDevice8* device);
+  void laySceneOverBackBuffer(IDirect3DDevice8* device);
 
   SceneHost& host_;
   bool loaded_ = false;             // loadScene has made the shared objects
   D3DXMATRIX projection_{};         // set by initDeviceObjects for the viewport's shape
   FrameView frameView_{};           // the view of the last update
-  FrameView shotEndView_{};         // the view of the last frame of the shot that just ended
   bool snapshotDue_ = false;        // the last update changed shots: the next draw snapshots
+  SceneTargets targets_;            // the scene's pictures at the frame's fraction of the size
+  SceneFrameCosts costs_;
 };

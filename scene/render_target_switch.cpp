@@ -10,6 +10,8 @@ bool RenderTargetSwitch::switchTo(IDirect3DSurface8* target, IDirect3DSurface8* 
   }
   // A device drawing without a depth surface answers "not found"; null is then put back.
   if (device_->GetDepthStencilSurface(oldDepth_.out()) < 0) oldDepth_.reset();
+  // A new target brings a viewport of its whole size; the one in force is put back with the target.
+  hasViewport_ = device_->GetViewport(&oldViewport_) >= 0;
   if (device_->SetRenderTarget(target, depth) < 0) {
     oldTarget_.reset();
     oldDepth_.reset();
@@ -20,7 +22,10 @@ bool RenderTargetSwitch::switchTo(IDirect3DSurface8* target, IDirect3DSurface8* 
 }
 
 void RenderTargetSwitch::restore() {
-  if (switched_) device_->SetRenderTarget(oldTarget_.get(), oldDepth_.get());
+  if (switched_) {
+    device_->SetRenderTarget(oldTarget_.get(), oldDepth_.get());
+    if (hasViewport_) device_->SetViewport(&oldViewport_);
+  }
   switched_ = false;
   oldTarget_.reset();
   oldDepth_.reset();

@@ -111,6 +111,7 @@ HRESULT LandscapeScene::initDeviceObjects(IDirect3DDevice8* device) {
   }
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  makeSceneTargets(device);
   if (loaded_) restoreTargets(device);
   return 0;
 }

@@ -1,14 +1,22 @@
 // scene_frame.cpp — each frame: the update of everything that moves, the view, and the draw
 // passes in their fixed order with the states each expects.
+#include <chrono>
 #include <cmath>
 
 #include "math/angles.h"
 #include "math/matrices.h"
+#include "math/vectors.h"
 #include "scene/landscape_scene.h"
+#include "scene/render_target_switch.h"
+#include "scene/surface_ref.h"
 
 namespace {
 
 constexpr float smokeInterval = 1.25f;   // time units between two smoke particles
+
+double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 void setStage0Modulate(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -44,7 +52,12 @@ void LandscapeScene::frameMove(float elapsedMs) {
   // The crossfade runs every frame, whatever the ambient effects are doing.
   if (shotFade.direction == 0 && shotFade.alpha > 0.0f) shotFade.advanceFade(dt);
   BufferPool& buffers = host_.buffers();
-  sceneMap.update(buffers, dt);
+  const auto mapStart = std::chrono::steady_clock::now();
+  sceneMap.moveCreatures(dt);
+  const auto skinningStart = std::chrono::steady_clock::now();
+  sceneMap.animateModels(buffers, dt);
+  costs_.mapMs = millisecondsBetween(mapStart, skinningStart);
+  costs_.skinningMs = millisecondsBetween(skinningStart, std::chrono::steady_clock::now());
   river.update(buffers);
   shaderClock.advance(dt);
 
@@ -55,14 +68,12 @@ void LandscapeScene::frameMove(float elapsedMs) {
   }
   smoke.updateSmoke(dt);
 
-  // A change of shot is drawn by the next render: the old shot's last picture, seen as the
-  // frame before saw it, becomes the crossfade's snapshot.
-  const FrameView before = frameView_;
-  if (director.directCamera(dt) && !snapshotDue_) {
-    shotEndView_ = before;
-    snapshotDue_ = true;
-  }
+  // A change of shot is drawn by the next render: the old shot's last picture, still on the
+  // screen, becomes the crossfade's snapshot.
+  const auto cameraStart = std::chrono::steady_clock::now();
+  if (director.directCamera(dt)) snapshotDue_ = true;
   frameView_ = cameraView();
+  costs_.cameraMs = millisecondsBetween(cameraStart, std::chrono::steady_clock::now());
 }
 
 // Every 3 to 4 s one of the five effects at a random volume and place between the speakers.
@@ -98,22 +109,104 @@ DrawContext LandscapeScene::drawContext(IDirect3DDevice8* device, const FrameVie
   return DrawContext{device, host_.textures(), host_.buffers(), view};
 }
 
-void LandscapeScene::render(IDirect3DDevice8* device) {
+void LandscapeScene::render(IDirect3DDevice8* device, float fraction) {
   if (snapshotDue_) {
     snapshotDue_ = false;
-    takeSnapshot(device, shotEndView_);
-    shotFade.startFade();
+    takeSnapshot();
   }
+  if (!targets_.ready()) {
+    drawPicture(device);
+    return;
+  }
+  {
+    const SurfaceRef surface(targets_.beginPicture(fraction));
+    RenderTargetSwitch into(device);
+    if (!into.switchTo(surface.get(), targets_.depthSurface())) {
+      // The device will not draw there: straight into the back buffer, as without targets.
+      targets_.dropSnapshot();
+      shotFade.alpha = 0.0f;
+      drawPicture(device);
+      return;
+    }
+    const ScenePicture part = targets_.current();
+    const D3DVIEWPORT8 viewport{0, 0, part.width, part.height, 0.0f, 1.0f};
+    device->SetViewport(&viewport);
+    drawPicture(device);
+    targets_.finishPicture();
+  }
+  laySceneOverBackBuffer(device);
+}
+
+// Everything a frame can draw, drawn once out of sight before the first frame: the device makes
+// the programs for the states each pass uses (the sun glow, the crossfade, the picture laid over
+// the back buffer) now instead of in the middle of a shot, and the targets' memory is touched at
+// its whole size. Nothing is presented, and the scene is left as it was: the same view, no fade,
+// no picture kept.
+void LandscapeScene::warmUp(IDirect3DDevice8* device) {
+  if (!targets_.ready()) return;
+  const FrameView saved = frameView_;
+  device->BeginScene();
+  for (int index = 0; index < 2; ++index) {
+    const SurfaceRef surface(targets_.surfaceOf(index));
+    RenderTargetSwitch into(device);
+    if (into.switchTo(surface.get(), targets_.depthSurface()))
+      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
+  }
+  // Towards the sun from the first shot's eye, so the glow is drawn; a picture kept and faded over
+  // the next.
+  const D3DXVECTOR3 eye = director.cameraEye;
+  const D3DXVECTOR3 sunward = directionOfAngles(sun.azimuth, sun.elevation);
+  D3DXMATRIX view;
+  lookAtMatrix(eye, vecAdd(eye, sunward), D3DXVECTOR3{0.0f, 1.0f, 0.0f}, view);
+  frameView_ = makeFrameView(view, projection_, sun.azimuth, sun.elevation);
+  render(device, 0.25f);
+  takeSnapshot();
+  shotFade.alpha = 128.0f;
+  render(device, 0.5f);
+  device->EndScene();
+  frameView_ = saved;
+  shotFade.alpha = 0.0f;
+  shotFade.snapshotTaken = 0;
+  targets_.forgetPictures();
+}
+
+void LandscapeScene::takeSnapshot() {
+  shotFade.snapshotTaken = shotFade.enabled && targets_.keepSnapshot() ? 1 : 0;
+  shotFade.startFade();
+}
+
+// The clear, the scene passes, the glow and the crossfade into the current target's viewport.
+void LandscapeScene::drawPicture(IDirect3DDevice8* device) {
   const DrawContext context = drawContext(device, frameView_);
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, sceneClearColour, 1.0f, 0);
+  const auto issueStart = std::chrono::steady_clock::now();
   drawScene(context);
+  costs_.issueMs = millisecondsBetween(issueStart, std::chrono::steady_clock::now());
   D3DVIEWPORT8 viewport{};
   device->GetViewport(&viewport);
   if (sun.visible) drawSunGlow(context, viewport);
   if (shotFade.alpha > 0.0f) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    shotFade.drawFade(context);
+    shotFade.drawFade(context, targets_.snapshot());
   }
+}
+
+// The finished picture over the whole back buffer, opaque; the states the overlay expects after.
+void LandscapeScene::laySceneOverBackBuffer(IDirect3DDevice8* device) {
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  ::drawPicture(device, screenQuad, targets_.current(), 0xFFFFFFFF);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 
 // c0 = (0, 0.5, 1, 2); c1 = the river's phases (see shader_clock.h); c4 … c7 = the transpose of

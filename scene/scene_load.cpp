@@ -70,6 +70,7 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive)
   host_.logLine("Textures was Loaded.");   // the system's text, kept as it is
   host_.logLine("");
   loaded_ = true;
+  warmUp(device);
   return S_OK;
 }
 
@@ -135,7 +136,8 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   host_.logLine("SkyBox Loaded.");
 
   smoke.initSmoke(device, buffers);
-  shotFade.createFade(device, buffers, options.targetFormat, options.depthFormat);
+  shotFade.createFade(buffers);
+  makeSceneTargets(device);   // kept when the device objects made them already
   shotFade.direction = 0;
   shotFade.rate = 30.0f;
   shotFade.alpha = 0.0f;

@@ -41,7 +41,7 @@ void LandscapeSaver::stopSound() { sounds.stopSound(); }
 void LandscapeSaver::initDeviceObjects(IDirect3DDevice8* device) { scene_.initDeviceObjects(device); }
 HRESULT LandscapeSaver::loadScene(IDirect3DDevice8* device) { return scene_.loadScene(device); }
 void LandscapeSaver::frameMove(IDirect3DDevice8*, float elapsedMs) { scene_.frameMove(elapsedMs); }
-void LandscapeSaver::render(IDirect3DDevice8* device) { scene_.render(device); }
+void LandscapeSaver::render(IDirect3DDevice8* device) { scene_.render(device, graphics.sceneScale.fraction()); }
 
 // The seed is the calendar time in whole seconds, or --seed for a repeatable run.
 SceneOptions LandscapeSaver::sceneOptions() {

@@ -1,6 +1,8 @@
 // saver_app.cpp — start-up, dispatch by run mode, the frame loop, the frame step and shutdown.
 #include "shell/saver_app.h"
 
+#include <chrono>
+
 #include "gfx/default_frame.h"
 #include "gfx/device_error.h"
 #include "gfx/device_restore.h"
@@ -191,12 +193,15 @@ HRESULT SaverApp::frameStep() {
   const HRESULT state = checkDevice(graphics.device, graphics.presentParameters, graphics.restore,
                                     now, graphics.deviceList.log, [this] {
     initDeviceObjects(graphics.device);
+    resetSceneScale();
     frameClock.lastFrameTime = timeGetTime();
   });
   if (state < 0) return state;
 
   // The frame, in one pass down: the scene moves and makes its view, draws through it, the
-  // overlay goes on top, and the picture is shown.
+  // overlay goes on top, and the picture is shown. The time it took, less the present's wait for
+  // the display, chooses the scene's fraction for the next frame.
+  const auto frameStart = std::chrono::steady_clock::now();
   IDirect3DDevice8* device = graphics.device;
   device->BeginScene();
   frameMove(device, elapsed);
@@ -205,6 +210,11 @@ HRESULT SaverApp::frameStep() {
   device->EndScene();
   device->Present(nullptr, nullptr, nullptr, nullptr);
   frameClock.frameCount += 1;
+  const PresentTiming timing = lastPresentTiming();
+  const double frameMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+  graphics.sceneScale.setInterval(timing.intervalMs);
+  graphics.sceneScale.frameDrawn(frameMs - timing.waitMs);
   return 0;
 }
 
@@ -256,7 +266,7 @@ void SaverApp::drawOverlay(IDirect3DDevice8* d3dDevice) {
   const OverlayOptions options{settings.showTime != 0, settings.clock24Hour != 0,
                                settings.showFrameCounter != 0};
   ::drawOverlay(d3dDevice, graphics.overlay, graphics.textures, graphics.buffers, options,
-                frameClock.framesPerSecond, now);
+                frameClock.framesPerSecond, graphics.sceneScale.percent(), now);
 }
 
 // The run log as a line writer for the device layer, the loading screen and the glyph loading.
@@ -299,6 +309,7 @@ int SaverApp::createDevice() {
                          graphics.presentParameters.BackBufferFormat, windows.mainWindow);
   graphics.buffers.init(graphics.device, windows.mainWindow);
   initDeviceObjects(graphics.device);
+  resetSceneScale();
   runLog.line("Init D3D_Device Complete");
   showLoadingScreen(graphics.device);
   return deviceCreated;
@@ -311,3 +322,11 @@ void SaverApp::loadDigitTextures() {
   ::loadDigitTextures(graphics.overlay, graphics.textures, runLogWriter());
 }
 void SaverApp::releaseAllTextures() { graphics.textures.releaseAll(); }
+
+void SaverApp::resetSceneScale() {
+  D3DVIEWPORT8 viewport{};
+  if (!graphics.device || graphics.device->GetViewport(&viewport) < 0) viewport.Height = 0;
+  const RuntimeOptions& run = runtimeOptions();
+  const int fixedPercent = run.scalePercent > 0 ? run.scalePercent : (run.fixedStepMs >= 0 ? 100 : 0);
+  graphics.sceneScale.reset(viewport.Height, lastPresentTiming().intervalMs, fixedPercent);
+}

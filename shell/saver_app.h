@@ -12,6 +12,7 @@
 #include "assets/texture_manager.h"
 #include "gfx/device_list.h"
 #include "gfx/device_restore.h"
+#include "gfx/frame_scale.h"
 #include "gfx/screen_overlay.h"
 #include "platform/win32/windows.h"
 #include "shell/run_log.h"
@@ -117,6 +118,7 @@ class SaverApp {
     TextureManager textures;
     BufferPool buffers;
     ScreenOverlay overlay;   // screen quad, glyph slots, colour and layout of clock and counter
+    FrameScale sceneScale;   // the fraction of the back buffer the scene is drawn at
   };
 
   // Development switches; the derived class sets them in initConstants.
@@ -149,6 +151,9 @@ class SaverApp {
   void releaseDevice();
   void loadDigitTextures();
   void releaseAllTextures();
+  // The scene's fraction for the device's back buffer: fixed by --scale N, fixed at the whole size
+  // on the virtual clock of --fixed-step (repeatable captures), otherwise chosen from frame times.
+  void resetSceneScale();
   // The clock and frame counter over the frame; between BeginScene and EndScene.
   void drawOverlay(IDirect3DDevice8* device);
 

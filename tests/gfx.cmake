@@ -1,9 +1,9 @@
 # Device layer: enumeration against a scripted Direct3D, device creation, gamma and the restore
-# path against a recording device; the application's frame step and shutdown over that device;
+# path against a recording device; the choice of the scene's fraction on recorded frame times; the application's frame step and shutdown over that device;
 # the real executable's captured frames.
 if(TARGET tw_gfx)
   tarnwick_add_test(gfx_tests
-    SOURCES gfx_enumeration_test.cpp gfx_device_test.cpp
+    SOURCES gfx_enumeration_test.cpp gfx_device_test.cpp gfx_frame_scale_test.cpp
     LIBS tw_gfx)
 endif()
 if(TARGET tw_shell)

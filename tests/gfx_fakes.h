@@ -111,6 +111,7 @@ struct FakeDevice : IDirect3DDevice8 {
     *v = D3DVIEWPORT8{0, 0, 640, 480, 0.0f, 1.0f};
     return D3D_OK;
   }
+  HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3D_OK; }
   HRESULT SetMaterial(const D3DMATERIAL8* m) override {
     material = *m;
     return D3D_OK;

@@ -16,7 +16,7 @@ namespace {
 
 // The glyphs of a text as characters by position, blanks where nothing is drawn.
 std::string spell(const OverlayGlyph* glyphs, int count) {
-  static const char names[] = "0123456789:.AMP";
+  static const char names[] = "0123456789:.AMPfps%";
   std::string text;
   for (int i = 0; i < count; ++i) {
     if (glyphs[i].position >= static_cast<int>(text.size())) text.resize(glyphs[i].position + 1, ' ');
@@ -44,12 +44,18 @@ TEST(OverlayText, ClockInBothStyles) {
 
 TEST(OverlayText, CounterFromPositionZero) {
   struct Case {
-    int32_t fps;
+    int32_t fps, scale;
     const char* shown;
-  } cases[] = {{0, "0"}, {125, "125"}, {-3, ".3"}, {2147483647, "2147483647"}, {-2147483647 - 1, ".2147483648"}};
+  } cases[] = {{0, 0, "0"},
+               {125, 0, "125"},
+               {-3, 0, ".3"},
+               {42, 75, "42 fps 75%"},
+               {60, 100, "60 fps 100%"},
+               {2147483647, 100, "2147483647 fps 100%"},
+               {-2147483647 - 1, 2147483647, ".2147483648 fps 2147483647%"}};
   for (const Case& c : cases) {
-    OverlayGlyph glyphs[12];
-    EXPECT_EQ(spell(glyphs, counterGlyphs(c.fps, glyphs)), c.shown) << c.fps;
+    OverlayGlyph glyphs[counterGlyphCapacity];
+    EXPECT_EQ(spell(glyphs, counterGlyphs(c.fps, c.scale, glyphs)), c.shown) << c.fps;
   }
 }
 
@@ -120,7 +126,7 @@ struct OverlayFixture : ::testing::Test {
   void draw(OverlayOptions options, int32_t fps, WORD hour, WORD minute, WORD second) {
     SYSTEMTIME now{};
     now.wHour = hour, now.wMinute = minute, now.wSecond = second;
-    drawOverlay(&device, overlay, textures, buffers, options, fps, now);
+    drawOverlay(&device, overlay, textures, buffers, options, fps, 0, now);
   }
 
   // The glyph whose texture a quad used.

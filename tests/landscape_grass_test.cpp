@@ -187,6 +187,32 @@ TEST_F(GrassTest, RegionsAreCulledByABoxThatCoversTheBladesAndTheirSway) {
   EXPECT_EQ(device.named("DrawPrimitive").size(), 1u);
 }
 
+// The regions in view are drawn nearest first, wherever the eye stands, so the depth test rejects
+// the tufts hidden behind nearer ones.
+TEST_F(GrassTest, RegionsAreDrawnNearestFirst) {
+  // Patches in three regions along the diagonal: (−375, −375), (−125, −125) and (375, 375).
+  build({{-375, 0, -375, 10}, {-125, 0, -125, 10}, {375, 0, 375, 10}});
+  const auto& regions = grass.regions();
+  auto regionOf = [&](const void* buffer) {
+    for (size_t i = 0; i < regions.size(); ++i)
+      if (regions[i].buffer == buffer) return int(i);
+    return -1;
+  };
+  struct Case {
+    D3DXVECTOR3 eye;
+    std::vector<int> order;   // regions by index (x outer, z inner)
+  };
+  for (const Case& c : {Case{{-500, 50, -500}, {0, 5, 15}}, Case{{500, 50, 500}, {15, 5, 0}}, Case{{-100, 50, -100}, {5, 0, 15}}}) {
+    FrameView view = openFrustum();
+    view.eye = c.eye;
+    device.calls.clear();
+    draw(view);
+    std::vector<int> order;
+    for (const auto& call : device.named("SetStreamSource")) order.push_back(regionOf(call.object));
+    EXPECT_EQ(order, c.order) << c.eye.x;
+  }
+}
+
 TEST_F(GrassTest, DrawSetsTheShaderConstantsWithWavePhasesReducedByTheirPeriods) {
   build({{-375, 0, -375, 10}});
   D3DXMATRIX moved = identityMatrix(), projection = identityMatrix();

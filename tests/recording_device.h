@@ -560,6 +560,11 @@ struct RecordingDevice : IDirect3DDevice8 {
     *out = viewport;
     return record("GetViewport", {});
   }
+  HRESULT SetViewport(const D3DVIEWPORT8* v) override {
+    if (!v || v->Width == 0 || v->Height == 0) return record("SetViewport", {}, nullptr, D3DERR_INVALIDCALL);
+    viewport = *v;
+    return record("SetViewport", {double(v->X), double(v->Y), double(v->Width), double(v->Height)});
+  }
   HRESULT SetMaterial(const D3DMATERIAL8* m) override {
     if (m) material = *m;
     return record("SetMaterial", {});

@@ -16,9 +16,13 @@ if(TARGET tw_scene)
     add_dependencies(scene_frame_tests tarnwick_media)
   endif()
 endif()
-# The glow and the crossfade on the real OpenGL device of the offscreen driver.
+# The glow, the crossfade and the scene at a fraction of the size on the real OpenGL device of the
+# offscreen driver.
 if(TARGET tw_scene AND TARGET tw_d3d8)
   tarnwick_add_test(scene_effects_device_tests
     SOURCES scene_effects_device_test.cpp
     LIBS tw_scene tw_tools tw_d3d8)
+  if(TARGET tarnwick_media)
+    add_dependencies(scene_effects_device_tests tarnwick_media)
+  endif()
 endif()

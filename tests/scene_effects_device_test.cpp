@@ -1,6 +1,7 @@
 // scene_effects_device_test.cpp — the sun glow and the crossfade drawn by the scene on the real
 // OpenGL device of the offscreen driver at 800 × 600: the glow over a frame, a mask that cannot
-// be drawn leaving the frame as it was, and the snapshot laid over a new frame.
+// be drawn leaving the frame as it was, the snapshot laid over a new frame, and the scene drawn
+// at a fraction of the size and scaled up.
 //
 // TARNWICK_EFFECT_PICTURES=DIR writes the pictures compared (PPM) into DIR for a look.
 #include <gtest/gtest.h>
@@ -92,13 +93,14 @@ class SceneEffectsDeviceTest : public ::testing::Test {
     fillSurface(target.get(), size, texels);
   }
 
-  void fillSurface(IDirect3DSurface8* target, UINT size, const Picture& texels) {
+  void fillSurface(IDirect3DSurface8* target, UINT size, const Picture& texels) { fillSurface(target, size, size, texels); }
+  void fillSurface(IDirect3DSurface8* target, UINT width, UINT height, const Picture& texels) {
     IDirect3DTexture8* picture = nullptr;
-    ASSERT_EQ(device->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture), D3D_OK);
     D3DLOCKED_RECT locked;
     ASSERT_EQ(picture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    for (UINT y = 0; y < size; ++y)
-      std::copy_n(&texels[y * size], size, reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch));
+    for (UINT y = 0; y < height; ++y)
+      std::copy_n(&texels[y * width], width, reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch));
     picture->UnlockRect(0);
     {
       RenderTargetSwitch into(device);
@@ -110,7 +112,7 @@ class SceneEffectsDeviceTest : public ::testing::Test {
       device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
       device->SetTexture(0, picture);
       // Half a pixel up and left: every pixel centre meets a texel centre.
-      drawScreenQuad(-0.5f, -0.5f, float(size) - 0.5f, float(size) - 0.5f, 0xFFFFFFFF);
+      drawScreenQuad(-0.5f, -0.5f, float(width) - 0.5f, float(height) - 0.5f, 0xFFFFFFFF);
       device->EndScene();
     }
     device->SetTexture(0, nullptr);
@@ -222,12 +224,12 @@ Difference compare(const Picture& a, const Picture& b, UINT border = 0) {
 }
 
 // A picture with something everywhere: colour ramps across and down with a fine checker.
-Picture ramps(UINT size) {
-  Picture p(size_t(size) * size);
-  for (UINT y = 0; y < size; ++y)
-    for (UINT x = 0; x < size; ++x) {
-      const uint32_t r = x * 255 / size, g = y * 255 / size, b = ((x / 4 + y / 4) % 2) ? 230 : 20;
-      p[size_t(y) * size + x] = 0xFF000000u | r << 16 | g << 8 | b;
+Picture ramps(UINT width, UINT height) {
+  Picture p(size_t(width) * height);
+  for (UINT y = 0; y < height; ++y)
+    for (UINT x = 0; x < width; ++x) {
+      const uint32_t r = x * 255 / width, g = y * 255 / height, b = ((x / 4 + y / 4) % 2) ? 230 : 20;
+      p[size_t(y) * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
   return p;
 }
@@ -346,14 +348,15 @@ TEST_F(SceneEffectsDeviceTest, AGlowThatCannotBeDrawnLeavesTheFrameAsItWas) {
   EXPECT_EQ(readFrame(), before);
 }
 
-// The snapshot (here of an empty scene: the clear colour) laid over a new frame: at full
-// opacity it covers the whole viewport; at 128 the two frames are mixed half and half.
+// The snapshot (here the picture of an empty scene: the clear colour, the last one drawn) laid
+// over a new frame: at full opacity it covers the whole viewport; at 128 the two frames are mixed
+// half and half.
 TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewShot) {
   ASSERT_EQ(scene->shotFade.enabled, 1);
   device->BeginScene();
-  scene->takeSnapshot(device, view);
+  scene->render(device, 1.0f);
   device->EndScene();
-  scene->shotFade.startFade();
+  scene->takeSnapshot();
   ASSERT_EQ(scene->shotFade.alpha, 255.0f);
   for (const float alpha : {255.0f, 128.0f}) {
     SCOPED_TRACE(alpha);
@@ -361,7 +364,7 @@ TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewSho
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    scene->shotFade.drawFade(context());
+    scene->shotFade.drawFade(context(), scene->targets().snapshot());
     device->EndScene();
     const Picture frame = readFrame();
     writePicture(alpha == 255.0f ? "fade-full" : "fade-half", frame, frameWidth, frameHeight);
@@ -379,11 +382,17 @@ TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewSho
 // (one rounding instead of two).
 TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
   ASSERT_EQ(scene->shotFade.enabled, 1);
-  const UINT size = scene->shotFade.size();
+  device->BeginScene();
+  scene->render(device, 1.0f);
+  device->EndScene();
+  scene->takeSnapshot();
+  const ScenePicture snapshot = scene->targets().snapshot();
+  ASSERT_FALSE(snapshot.empty());
   {
-    const SurfaceRef snapshot(scene->shotFade.snapshotSurface());
-    ASSERT_TRUE(snapshot);
-    fillSurface(snapshot.get(), size, ramps(size));
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(snapshot.texture->GetSurfaceLevel(0, &level), D3D_OK);
+    const SurfaceRef surface(level);
+    fillSurface(surface.get(), snapshot.width, snapshot.height, ramps(snapshot.width, snapshot.height));
   }
   for (const float alpha : {255.0f, 200.0f, 128.0f, 30.0f, 1.0f}) {
     SCOPED_TRACE(alpha);
@@ -395,7 +404,7 @@ TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
     device->BeginScene();
     drawBackdrop();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    scene->shotFade.drawFade(context());
+    scene->shotFade.drawFade(context(), scene->targets().snapshot());
     device->EndScene();
     const Picture onePass = readFrame();
 
@@ -409,9 +418,13 @@ TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
     drawScreenQuad(0, 0, float(frameWidth), float(frameHeight), a << 24 | 0xFFFFFF);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetTexture(0, scene->shotFade.snapshotTexture());
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device->SetTexture(0, snapshot.texture);
     drawScreenQuad(0, 0, float(frameWidth), float(frameHeight), a << 24 | 0xFAC8A0);
     device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->EndScene();
     const Picture twoPasses = readFrame();
@@ -422,6 +435,77 @@ TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
                 d.maxChannel, d.meanChannel, d.pixels);
     EXPECT_LE(d.maxChannel, 1);
   }
+}
+
+// The mean of each `block` × `block` square of a picture, per channel.
+std::vector<float> blockMeans(const Picture& p, UINT width, UINT height, UINT block) {
+  std::vector<float> means;
+  for (UINT by = 0; by + block <= height; by += block)
+    for (UINT bx = 0; bx + block <= width; bx += block)
+      for (int shift : {16, 8, 0}) {
+        float sum = 0;
+        for (UINT y = by; y < by + block; ++y)
+          for (UINT x = bx; x < bx + block; ++x) sum += float((p[size_t(y) * width + x] >> shift) & 0xFF);
+        means.push_back(sum / float(block * block));
+      }
+  return means;
+}
+
+// The built valley drawn at half the size and scaled up is the same picture at lower detail: over
+// squares of 16 × 16 pixels the two agree closely. What is drawn after the scene (as the overlay
+// is) keeps the very pixels it has at the whole size, whatever the fraction: over a flat scene the
+// frames at every fraction are identical.
+TEST_F(SceneEffectsDeviceTest, AScaledSceneIsTheSamePictureAndWhatComesAfterItStaysSharp) {
+  const scene_test::Bytes built = scene_test::builtSceneArchive();
+  if (built.empty()) GTEST_SKIP() << "the scene archive has not been built";
+  MemoryFile archive{built.data(), uint32_t(built.size()), 0};
+  auto valley = std::make_unique<LandscapeScene>(*host);
+  valley->initDeviceObjects(device);
+  ASSERT_EQ(valley->loadScene(device, archive), S_OK);
+  for (int frame = 0; frame < 90; ++frame) valley->frameMove(16.0f);
+  Picture frames[2];
+  for (int i = 0; i < 2; ++i) {
+    device->BeginScene();
+    valley->render(device, i == 0 ? 1.0f : 0.5f);
+    device->EndScene();
+    frames[i] = readFrame();
+  }
+  writePicture("scale-100", frames[0], frameWidth, frameHeight);
+  writePicture("scale-50", frames[1], frameWidth, frameHeight);
+  const std::vector<float> whole = blockMeans(frames[0], frameWidth, frameHeight, 16);
+  const std::vector<float> half = blockMeans(frames[1], frameWidth, frameHeight, 16);
+  double sum = 0, worst = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const double d = std::fabs(double(whole[i]) - double(half[i]));
+    sum += d;
+    worst = std::max(worst, d);
+  }
+  const double mean = sum / double(whole.size());
+  std::printf("half size against whole, 16-pixel squares: mean %.2f, worst %.1f levels\n", mean, worst);
+  EXPECT_LT(mean, 4.0);
+  EXPECT_LT(worst, 48.0);
+  valley.reset();
+
+  // Over the empty scene (the clear colour everywhere) a mark with hard edges drawn afterwards.
+  Picture marked[3];
+  const float fractions[3] = {1.0f, 0.6f, 0.25f};
+  for (int i = 0; i < 3; ++i) {
+    device->BeginScene();
+    scene->render(device, fractions[i]);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    drawScreenQuad(101.0f, 57.0f, 318.0f, 83.0f, 0xFFF0E68C);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->EndScene();
+    marked[i] = readFrame();
+  }
+  EXPECT_EQ(marked[1], marked[0]);
+  EXPECT_EQ(marked[2], marked[0]);
+  EXPECT_EQ(at(marked[0], 101, 57).r, 0xF0);
+  EXPECT_EQ(at(marked[0], 100, 57).r, 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "math/frame_view.h"
 #include "math/matrices.h"
 #include "math/random_numbers.h"
+#include "scene/scene_targets.h"
+#include "scene/surface_ref.h"
 #include "tests/camera_test_support.h"
 #include "tests/landscape_test_support.h"
 #include "tests/scene_test_support.h"
@@ -30,13 +32,16 @@ struct CapturingDevice : RecordingDevice {
   struct Draw {
     std::vector<BYTE> vertices;
     IDirect3DSurface8* target;
+    IDirect3DBaseTexture8* targetTexture;   // the texture the target is a level of, or null
     IDirect3DBaseTexture8* texture;
     DWORD srcBlend, destBlend, blending, depthTest, depthWrite;
     UINT count;
     D3DMATRIX view;
+    D3DVIEWPORT8 viewport;
   };
   struct ClearAt {
     IDirect3DSurface8* target;
+    IDirect3DBaseTexture8* targetTexture;
     DWORD flags;
     D3DCOLOR colour;
   };
@@ -45,15 +50,18 @@ struct CapturingDevice : RecordingDevice {
 
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
     auto* buffer = static_cast<RecordingVertexBuffer*>(streams[0].first);
-    draws.push_back({buffer ? buffer->bytes : std::vector<BYTE>{}, renderTarget, textures[0],
+    draws.push_back({buffer ? buffer->bytes : std::vector<BYTE>{}, renderTarget, textureOf(renderTarget), textures[0],
                      renderStates[D3DRS_SRCBLEND], renderStates[D3DRS_DESTBLEND], renderStates[D3DRS_ALPHABLENDENABLE],
                      renderStates[D3DRS_ZENABLE], renderStates[D3DRS_ZWRITEENABLE], count,
-                     transforms[D3DTS_VIEW]});
+                     transforms[D3DTS_VIEW], viewport});
     return RecordingDevice::DrawPrimitive(type, start, count);
   }
   HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override {
-    clears.push_back({renderTarget, flags, colour});
+    clears.push_back({renderTarget, textureOf(renderTarget), flags, colour});
     return RecordingDevice::Clear(count, rects, flags, colour, z, stencil);
+  }
+  static IDirect3DBaseTexture8* textureOf(IDirect3DSurface8* surface) {
+    return surface ? static_cast<RecordingSurface*>(surface)->texture : nullptr;
   }
   void forget() {
     draws.clear();
@@ -280,71 +288,102 @@ TEST(ShotFadeTest, AdvanceFadeMovesTowardsTheEndAndStopsThere) {
   }
 }
 
-// The snapshot is a square render target as large as the device allows up to 1024, with a depth
-// surface of its size; when either cannot be made the fade stays off and keeps nothing.
-TEST(ShotFadeTest, CreateFadeMakesASquareSnapshotOrNothing) {
+// The scene's targets: two render targets of the back buffer's size and format with a depth
+// surface of that size, made once (a second make at the same size makes nothing); when any cannot
+// be made none is kept, and without them the crossfade is off and a change of shot cuts.
+TEST(ShotFadeTest, TheScenesTargetsAreMadeOnceAtTheBackBufferSizeOrNotAtAll) {
   struct Case {
     const char* what;
-    DWORD maxTextureWidth;
-    bool refuseTexture, refuseDepth;
-    UINT size;
+    std::vector<RecordingRefusal> textureRefusals, depthRefusals;
+    bool made;
   };
-  const Case cases[] = {{"large device", 2048, false, false, 1024},
-                        {"small device", 512, false, false, 512},
-                        {"no texture", 2048, true, false, 0},
-                        {"no depth surface", 2048, false, true, 0}};
+  const RecordingRefusal once{D3DERR_OUTOFVIDEOMEMORY, 0, 0, D3DFMT_UNKNOWN, 1};
+  const std::vector<Case> cases = {{"both", {}, {}, true},
+                                   {"no texture", {once}, {}, false},
+                                   {"no depth surface (the textures made are let go)", {}, {once}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingDevice device;
-    device.caps.MaxTextureWidth = c.maxTextureWidth;
-    if (c.refuseTexture) device.textureRefusals.push_back({D3DERR_OUTOFVIDEOMEMORY});
-    if (c.refuseDepth) device.depthStencilRefusals.push_back({D3DERR_OUTOFVIDEOMEMORY});
-    BufferPool pool;
-    pool.init(&device, nullptr);
+    device.textureRefusals = c.textureRefusals;
+    device.depthStencilRefusals = c.depthRefusals;
     {
-      ShotFade fade;
-      fade.createFade(&device, pool, D3DFMT_X8R8G8B8, D3DFMT_D24X8);
-      EXPECT_EQ(fade.enabled, c.size ? 1 : 0);
-      if (c.size) {
+      SceneTargets targets;
+      EXPECT_EQ(targets.make(&device, 1280, 720, D3DFMT_X8R8G8B8, D3DFMT_D24X8), c.made);
+      EXPECT_EQ(targets.ready(), c.made);
+      if (c.made) {
+        const ScenePicture part = [&] {
+          const SurfaceRef surface(targets.beginPicture(0.5f));
+          EXPECT_NE(surface.get(), nullptr);
+          return targets.current();
+        }();
         D3DSURFACE_DESC desc{};
-        ASSERT_EQ(fade.snapshotTexture()->GetLevelDesc(0, &desc), D3D_OK);
-        EXPECT_EQ(desc.Width, c.size);
-        EXPECT_EQ(desc.Height, c.size);
+        ASSERT_EQ(part.texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 1280u);
+        EXPECT_EQ(desc.Height, 720u);
         EXPECT_EQ(desc.Usage, DWORD(D3DUSAGE_RENDERTARGET));
         EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
         EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
-        ASSERT_EQ(fade.depthSurface()->GetDesc(&desc), D3D_OK);
-        EXPECT_EQ(desc.Width, c.size);
+        EXPECT_EQ(part.width, 640u);
+        EXPECT_EQ(part.height, 360u);
+        ASSERT_EQ(targets.depthSurface()->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 1280u);
         EXPECT_EQ(desc.Format, D3DFMT_D24X8);
-        const auto* quad = static_cast<const ScreenVertex*>(pool.lockVertices(fade.quad));
-        ASSERT_NE(quad, nullptr);
-        EXPECT_EQ(quad[0].z, 0.99f);
-        EXPECT_EQ(quad[0].rhw, 0.5f);
-        EXPECT_EQ(quad[3].u, 1.0f);
-        EXPECT_EQ(quad[3].v, 0.0f);
-        pool.unlockVertices(fade.quad);
+        const size_t made = device.named("CreateTexture").size();
+        EXPECT_TRUE(targets.make(&device, 1280, 720, D3DFMT_X8R8G8B8, D3DFMT_D24X8));
+        EXPECT_EQ(device.named("CreateTexture").size(), made);
+        EXPECT_FALSE(targets.keepSnapshot()) << "nothing finished yet to keep";
       } else {
         EXPECT_EQ(device.liveObjects(), 0);   // whatever was made is released again
-        fade.startFade();
-        EXPECT_EQ(fade.alpha, 0.0f);          // a change of shot cuts
       }
     }
-    if (pool.vertexRecord(0).buffer) pool.vertexRecord(0).buffer->Release();
     EXPECT_EQ(device.liveObjects(), 0);
   }
 }
 
-// A change of shot found by an update draws nothing there: the next render first draws the scene,
-// with the view of the old shot's last frame, into the snapshot (cleared first, inside the
-// frame's scene, never presented), and starts the fade opaque; then the frame lays it over the
-// whole viewport — 1280 × 720 here, the snapshot being square — in one pass that mixes the new
-// shot and the snapshot by the fade's opacity.
-TEST(ShotFadeTest, AChangeOfShotIsSnapshottedByTheNextRenderAndLaidOverTheWholeViewport) {
+// A picture laid over a viewport of its own size maps texel to pixel with the nearest texel; over
+// another size it scales with linear filtering and its corners' texture coordinates stay inside
+// the picture's part of the texture, half a texel in, so nothing beyond it is filtered in.
+TEST(ShotFadeTest, APictureMapsTexelForPixelOrScalesWithinItsPart) {
+  const ScenePicture part{reinterpret_cast<IDirect3DTexture8*>(1), 768, 432, 1280, 720};
+  const PictureMapping same = pictureMapping(part, 768, 432);
+  EXPECT_EQ(same.filter, D3DTEXF_POINT);
+  EXPECT_EQ(same.uLeft, 0.0f);
+  EXPECT_EQ(same.vTop, 0.0f);
+  EXPECT_EQ(same.uRight, 768.0f / 1280.0f);
+  EXPECT_EQ(same.vBottom, 432.0f / 720.0f);
+
+  for (const UINT width : {1280u, 1920u, 400u}) {
+    SCOPED_TRACE(width);
+    const UINT height = width * 9 / 16;
+    const PictureMapping m = pictureMapping(part, width, height);
+    EXPECT_EQ(m.filter, D3DTEXF_LINEAR);
+    // The centres of the first and last pixels (on whole coordinates, the first on the quad's
+    // edge) sample inside the first and last texels' centres.
+    const float firstU = m.uLeft * 1280.0f, lastU = (m.uLeft + (m.uRight - m.uLeft) * (width - 1.0f + 1.0f / 128) / width) * 1280.0f;
+    EXPECT_GE(firstU, 0.5f);
+    EXPECT_LT(firstU, 0.6f);
+    EXPECT_LE(lastU, 768.0f - 0.5f);
+    EXPECT_GT(lastU, 768.0f - 0.6f);
+    const float lastV = (m.vTop + (m.vBottom - m.vTop) * (height - 1.0f + 1.0f / 128) / height) * 720.0f;
+    EXPECT_LE(lastV, 432.0f - 0.5f);
+  }
+}
+
+// A change of shot found by an update draws nothing there. The next render keeps the picture on
+// the screen (the last one drawn) as the snapshot, without drawing it again, starts the fade
+// opaque, draws the new frame into the other target and mixes the snapshot over it in one pass
+// over the whole picture; then lays the new picture over the back buffer.
+TEST(ShotFadeTest, AChangeOfShotKeepsThePictureOnTheScreenAsTheSnapshot) {
   EffectsRig rig([](RecordingDevice& d) { d.viewport = D3DVIEWPORT8{0, 0, 1280, 720, 0.0f, 1.0f}; });
   LandscapeScene& s = *rig.scene;
   ASSERT_EQ(s.shotFade.enabled, 1);
   s.frameMove(16.0f);
-  const FrameView oldShot = s.frameView();
+  s.render(&rig.device);
+  ASSERT_FALSE(rig.device.clears.empty());
+  IDirect3DBaseTexture8* shown = rig.device.clears[0].targetTexture;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(rig.device.draws.back().texture, shown);   // the picture laid over the back buffer
+  EXPECT_EQ(rig.device.draws.back().target, rig.backBuffer);
   const int live = rig.device.liveObjects();
   rig.device.forget();
 
@@ -352,28 +391,18 @@ TEST(ShotFadeTest, AChangeOfShotIsSnapshottedByTheNextRenderAndLaidOverTheWholeV
   s.frameMove(16.0f);
   EXPECT_TRUE(rig.device.calls.empty());   // the update draws nothing
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
-  EXPECT_NE(std::memcmp(&s.frameView().view, &oldShot.view, sizeof(D3DMATRIX)), 0);
 
   s.render(&rig.device);
   EXPECT_EQ(s.shotFade.alpha, 255.0f);
   EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene", "Present"}), "");
-  ASSERT_GE(rig.device.clears.size(), 2u);
-  IDirect3DSurface8* snapshotTarget = rig.device.clears[0].target;
-  EXPECT_NE(snapshotTarget, rig.backBuffer);
-  EXPECT_EQ(rig.device.clears[0].flags, DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
-  EXPECT_EQ(rig.device.clears[1].target, rig.backBuffer);
-  size_t snapshotDraws = 0;
-  for (const CapturingDevice::Draw& d : rig.device.draws) {
-    if (d.target != snapshotTarget) break;
-    EXPECT_EQ(std::memcmp(&d.view, &oldShot.view, sizeof(D3DMATRIX)), 0);
-    ++snapshotDraws;
-  }
-  EXPECT_GE(snapshotDraws, 1u);   // the sky at least
-  for (size_t i = snapshotDraws; i < rig.device.draws.size(); ++i) EXPECT_EQ(rig.device.draws[i].target, rig.backBuffer);
-
-  ASSERT_GE(rig.device.draws.size(), snapshotDraws + 1);
-  const CapturingDevice::Draw& mix = rig.device.draws.back();
-  EXPECT_EQ(mix.texture, s.shotFade.snapshotTexture());
+  ASSERT_EQ(rig.device.clears.size(), 1u);   // the new frame's own: the snapshot is not drawn again
+  IDirect3DBaseTexture8* next = rig.device.clears[0].targetTexture;
+  EXPECT_NE(next, nullptr);
+  EXPECT_NE(next, shown);
+  ASSERT_GE(rig.device.draws.size(), 2u);
+  const CapturingDevice::Draw& mix = rig.device.draws[rig.device.draws.size() - 2];
+  EXPECT_EQ(mix.texture, shown);
+  EXPECT_EQ(mix.targetTexture, next);
   EXPECT_EQ(mix.srcBlend, DWORD(D3DBLEND_SRCALPHA));
   EXPECT_EQ(mix.destBlend, DWORD(D3DBLEND_INVSRCALPHA));
   EXPECT_EQ(mix.depthTest, 0u);
@@ -387,47 +416,75 @@ TEST(ShotFadeTest, AChangeOfShotIsSnapshottedByTheNextRenderAndLaidOverTheWholeV
     EXPECT_EQ(v[k].v, corners[k][3]);
     EXPECT_EQ(v[k].diffuse, 0xFFFFFFFFu);   // alpha 255, white
   }
+  const CapturingDevice::Draw& laid = rig.device.draws.back();
+  EXPECT_EQ(laid.texture, next);
+  EXPECT_EQ(laid.target, rig.backBuffer);
+  EXPECT_EQ(laid.blending, 0u);
   EXPECT_EQ(rig.device.renderStates[D3DRS_ZENABLE], 1u);
-  EXPECT_EQ(rig.device.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
-  EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
   rig.expectTargetsRestored(live);
 
-  // The next frame draws no snapshot.
+  // While the fade runs the frames go on in the new target; the snapshot stays as it was.
   rig.device.forget();
   s.frameMove(16.0f);
   s.render(&rig.device);
-  EXPECT_EQ(rig.device.clears.size(), 1u);
+  ASSERT_EQ(rig.device.clears.size(), 1u);
+  EXPECT_EQ(rig.device.clears[0].targetTexture, next);
+  EXPECT_EQ(rig.device.draws[rig.device.draws.size() - 2].texture, shown);
 }
 
-// A snapshot the device will not draw into leaves the frame alone and the shot cuts: no old
-// picture is ever faded over the new shot.
-TEST(ShotFadeTest, ASnapshotThatCannotBeDrawnMakesTheShotCut) {
+// Nothing on the screen yet (a change of shot before the first frame): the shot cuts.
+TEST(ShotFadeTest, WithoutAPictureToKeepTheShotCuts) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
   const int live = rig.device.liveObjects();
   s.director.changeShot();
   s.frameMove(16.0f);
+  s.render(&rig.device);
+  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_TRUE(s.targets().snapshot().empty());
+  ASSERT_EQ(rig.device.clears.size(), 1u);
+  // Nothing but the picture itself is drawn with a scene target as its texture.
+  size_t textured = 0;
+  for (const CapturingDevice::Draw& d : rig.device.draws) textured += d.texture == rig.device.clears[0].targetTexture;
+  EXPECT_EQ(textured, 1u);
+  rig.expectTargetsRestored(live);
+}
+
+// A device that will not draw into the scene's target: the frame is drawn straight into the back
+// buffer and the shot cuts; no old picture is ever faded over the new shot.
+TEST(ShotFadeTest, ATargetTheDeviceRefusesMakesTheFrameGoStraightToTheBackBuffer) {
+  EffectsRig rig;
+  LandscapeScene& s = *rig.scene;
+  s.frameMove(16.0f);
+  s.render(&rig.device);
+  const int live = rig.device.liveObjects();
+  rig.device.forget();
+  s.director.changeShot();
+  s.frameMove(16.0f);
   rig.device.renderTargetResults = {D3DERR_INVALIDCALL};
   s.render(&rig.device);
-  ASSERT_EQ(rig.device.clears.size(), 1u);   // the frame's own
+  ASSERT_EQ(rig.device.clears.size(), 1u);
   EXPECT_EQ(rig.device.clears[0].target, rig.backBuffer);
   for (const CapturingDevice::Draw& d : rig.device.draws) EXPECT_EQ(d.target, rig.backBuffer);
   EXPECT_EQ(s.shotFade.alpha, 0.0f);
   rig.expectTargetsRestored(live);
 }
 
-// A device reset in the middle of a crossfade: the snapshot and the glow targets are kept (the
-// device keeps them), nothing is made again, and the fade goes on from where it was.
+// A device reset in the middle of a crossfade: the targets are kept (the device keeps them),
+// nothing is made again, and the fade goes on from where it was.
 TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
+  s.frameMove(16.0f);
+  s.render(&rig.device);
   s.director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
   for (int frame = 0; frame < 5; ++frame) s.frameMove(16.0f);
   const float alpha = s.shotFade.alpha;
   EXPECT_NEAR(alpha, 255.0f - 5 * 0.16f * 30.0f, 1e-3);
-  IDirect3DTexture8* snapshot = s.shotFade.snapshotTexture();
+  IDirect3DTexture8* snapshot = s.targets().snapshot().texture;
+  ASSERT_NE(snapshot, nullptr);
   const int live = rig.device.liveObjects();
 
   D3DPRESENT_PARAMETERS parameters{};
@@ -438,7 +495,7 @@ TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn)
   s.frameMove(16.0f);
   EXPECT_NEAR(s.shotFade.alpha, alpha - 0.16f * 30.0f, 1e-3);
   s.render(&rig.device);
-  EXPECT_EQ(rig.device.draws.back().texture, snapshot);
+  EXPECT_EQ(rig.device.draws[rig.device.draws.size() - 2].texture, snapshot);
   EXPECT_TRUE(rig.device.named("CreateTexture").empty());
   EXPECT_TRUE(rig.device.named("CreateDepthStencilSurface").empty());
   EXPECT_EQ(rig.device.liveObjects(), live);
@@ -448,14 +505,18 @@ TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn)
 // sizes: the next change of shot crossfades and the glow is drawn.
 TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
   EffectsRig rig([](RecordingDevice& d) {
-    // The glow target, its fallback and the snapshot, once each.
-    d.textureRefusals = {{D3DERR_OUTOFVIDEOMEMORY, 256, 256, D3DFMT_UNKNOWN, 1},
-                         {D3DERR_OUTOFVIDEOMEMORY, 128, 128, D3DFMT_UNKNOWN, 1},
-                         {D3DERR_OUTOFVIDEOMEMORY, 1024, 1024, D3DFMT_UNKNOWN, 1}};
+    // A scene target (as the device objects are set and again as the scene loads), the glow
+    // target and its fallback.
+    d.textureRefusals = {{D3DERR_OUTOFVIDEOMEMORY, 800, 600, D3DFMT_UNKNOWN, 2},
+                         {D3DERR_OUTOFVIDEOMEMORY, 256, 256, D3DFMT_UNKNOWN, 1},
+                         {D3DERR_OUTOFVIDEOMEMORY, 128, 128, D3DFMT_UNKNOWN, 1}};
   });
   LandscapeScene& s = *rig.scene;
   ASSERT_EQ(s.shotFade.enabled, 0);
+  ASSERT_FALSE(s.targets().ready());
   ASSERT_EQ(rig.host->textureTable.entry(s.glowTarget.index).present, 0);
+  s.frameMove(16.0f);
+  s.render(&rig.device);
   s.director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
@@ -464,16 +525,77 @@ TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
   rig.device.Reset(nullptr);
   s.initDeviceObjects(&rig.device);
   EXPECT_EQ(s.shotFade.enabled, 1);
-  EXPECT_EQ(s.shotFade.size(), 1024u);
+  EXPECT_EQ(s.targets().width(), 800u);
   const TextureEntry& glow = rig.host->textureTable.entry(s.glowTarget.index);
   EXPECT_EQ(glow.present, 1);
   D3DSURFACE_DESC desc{};
   ASSERT_EQ(glow.texture->GetLevelDesc(0, &desc), D3D_OK);
   EXPECT_EQ(desc.Width, 256u);
+  s.frameMove(16.0f);
+  s.render(&rig.device);
   s.director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
   EXPECT_EQ(s.shotFade.alpha, 255.0f);
+}
+
+// ---- the scene's size ---------------------------------------------------------------------------
+
+// The scene is drawn into the top-left part of its target at the frame's fraction of the back
+// buffer: every pass of the picture, the sun glow's copies and the crossfade included, draws with
+// that part as its viewport, and only the last draw, the picture laid over the back buffer,
+// covers the whole of it. A reset that brings another back-buffer size makes the targets again at
+// that size, and the parts follow it.
+TEST(SceneScaleTest, TheGlowAndTheCrossfadeWorkAtTheInternalSizeAcrossAReset) {
+  EffectsRig rig;
+  LandscapeScene& s = *rig.scene;
+  struct Case {
+    UINT width, height;
+    float fraction;
+    UINT partWidth, partHeight;
+  };
+  for (const Case& c : {Case{800, 600, 0.5f, 400, 300}, Case{1024, 768, 0.75f, 768, 576}, Case{1024, 768, 1.0f, 1024, 768}}) {
+    SCOPED_TRACE(c.width * 10 + c.fraction);
+    if (c.width != s.targets().width()) {
+      rig.device.Reset(nullptr);
+      rig.device.viewport = D3DVIEWPORT8{0, 0, c.width, c.height, 0.0f, 1.0f};
+      s.initDeviceObjects(&rig.device);
+    }
+    ASSERT_EQ(s.targets().width(), c.width);
+    ASSERT_EQ(s.targets().height(), c.height);
+    // A frame on the screen, then a change of shot with the sun straight ahead.
+    s.frameMove(16.0f);
+    s.render(&rig.device, c.fraction);
+    s.director.changeShot();
+    s.frameMove(16.0f);
+    s.sun.azimuth = s.frameView().yaw;
+    s.sun.elevation = s.frameView().pitch;
+    rig.device.forget();
+    s.render(&rig.device, c.fraction);
+    ASSERT_EQ(s.sun.visible, 1);
+    ASSERT_EQ(s.shotFade.alpha, 255.0f);
+
+    IDirect3DBaseTexture8* glow = rig.host->textureTable.entry(s.glowTarget.index).texture;
+    IDirect3DBaseTexture8* picture = s.targets().current().texture;
+    int glowCopies = 0, mixes = 0;
+    for (size_t i = 0; i + 1 < rig.device.draws.size(); ++i) {
+      const CapturingDevice::Draw& d = rig.device.draws[i];
+      if (d.targetTexture == glow) continue;   // the mask, in its own target
+      EXPECT_EQ(d.targetTexture, picture) << i;
+      EXPECT_EQ(d.viewport.Width, c.partWidth) << i;
+      EXPECT_EQ(d.viewport.Height, c.partHeight) << i;
+      glowCopies += d.texture == glow;
+      mixes += d.texture == s.targets().snapshot().texture;
+    }
+    EXPECT_EQ(glowCopies, glowPassCount);
+    EXPECT_EQ(mixes, 1);
+    const CapturingDevice::Draw& laid = rig.device.draws.back();
+    EXPECT_EQ(laid.target, rig.backBuffer);
+    EXPECT_EQ(laid.texture, picture);
+    EXPECT_EQ(laid.viewport.Width, c.width);
+    EXPECT_EQ(laid.viewport.Height, c.height);
+    EXPECT_EQ(s.targets().current().width, c.partWidth);
+  }
 }
 
 // ---- sun glow -------------------------------------------------------------------------------
@@ -616,8 +738,9 @@ TEST(SunGlowTest, NoGlowPassWithTheSunOffScreen) {
   rig.scene->frameMove(16.0f);
   rig.device.forget();
   rig.scene->render(&rig.device);
-  EXPECT_TRUE(rig.device.named("SetRenderTarget").empty());
-  EXPECT_EQ(rig.device.clears.size(), 1u);   // the frame's own
+  EXPECT_EQ(rig.device.named("SetRenderTarget").size(), 2u);   // into the scene's target and back
+  ASSERT_EQ(rig.device.clears.size(), 1u);                      // the frame's own
+  EXPECT_EQ(rig.device.clears[0].targetTexture, rig.scene->targets().current().texture);
 }
 
 }  // namespace

@@ -279,6 +279,9 @@ TEST(SceneLoadTest, ARefusedScreenQuadStopsTheLoadBeforeAnythingElse) {
   EXPECT_FALSE(rig.scene->terrain.loaded());
 }
 
+// The full-viewport strip: depth and rhw are the maker's (no pass rewrites them), the corners in
+// strip order — bottom-left, top-left, bottom-right, top-right — with the texture the right way
+// up, whatever pass filled it last (the load draws one frame out of sight to warm the device up).
 TEST(SceneLoadTest, ScreenQuadHoldsTheStripCorners) {
   SceneRig rig;
   PackedArchive archive({});
@@ -288,14 +291,18 @@ TEST(SceneLoadTest, ScreenQuadHoldsTheStripCorners) {
   ASSERT_EQ(quad->bytes.size(), 112u);
   ScreenVertex v[4];
   std::memcpy(v, quad->bytes.data(), sizeof v);
-  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(v[i].z, 0.99f);
     EXPECT_EQ(v[i].rhw, 0.5f);
-    EXPECT_EQ(v[i].diffuse, 0xFFFFFFFFu);
-    EXPECT_EQ(v[i].u, uv[i][0]);
-    EXPECT_EQ(v[i].v, uv[i][1]);
   }
+  EXPECT_EQ(v[0].x, v[1].x);
+  EXPECT_EQ(v[2].x, v[3].x);
+  EXPECT_LT(v[0].x, v[2].x);
+  EXPECT_EQ(v[0].y, v[2].y);
+  EXPECT_EQ(v[1].y, v[3].y);
+  EXPECT_GT(v[0].y, v[1].y);
+  EXPECT_LT(v[0].u, v[2].u);
+  EXPECT_GT(v[0].v, v[1].v);
 }
 
 }  // namespace

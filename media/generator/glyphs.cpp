@@ -24,8 +24,8 @@ const Color kCoreColor{0.90f, 1.00f, 0.91f};
 const Color kGlowColor{0.16f, 0.88f, 0.30f};
 
 // The character each glyph shows, by glyph index (the file names are the catalogue's).
-const char* const kGlyphTexts[overlayGlyphCount] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                                    "8", "9", ":", ".", "A", "M", "P"};
+const char* const kGlyphTexts[overlayGlyphCount] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                                    ":", ".", "A", "M", "P", "f", "p", "s", "%"};
 
 // Fades the glow to nothing over the outer pixels of the cell.
 float borderFade(int x, int y) {

@@ -591,6 +591,9 @@ struct IDirect3DDevice8 : IUnknown {
   virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
   virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
   virtual HRESULT GetViewport(D3DVIEWPORT8* viewport) = 0;
+  // A rectangle of the render target to draw into; D3DERR_INVALIDCALL for one that is empty or
+  // reaches beyond the target. SetRenderTarget resets it to the whole target.
+  virtual HRESULT SetViewport(const D3DVIEWPORT8* viewport) = 0;
   virtual HRESULT SetMaterial(const D3DMATERIAL8* material) = 0;
   virtual HRESULT SetLight(DWORD index, const D3DLIGHT8* light) = 0;
   virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;

@@ -353,6 +353,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
   HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+  HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
   HRESULT SetMaterial(const D3DMATERIAL8* material) override;
   HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
   HRESULT LightEnable(DWORD index, BOOL enable) override;
@@ -430,9 +431,9 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   GLuint resolveBackBuffer(UINT w, UINT h);
   bool applyGammaPass(UINT w, UINT h);
   void captureFrame(GLuint source, UINT w, UINT h);
-  void showFrame(GLuint source, UINT w, UINT h);
+  double showFrame(GLuint source, UINT w, UINT h);
   void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
-  void paceFrame();
+  double paceFrame();
   bool ensureGammaProgram();
 
   Direct3D8GL* direct3d_;
@@ -500,6 +501,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   // Presents with vertical sync asked for are paced to the display's rate where they do not wait
   // (see frame_pacer.h); null for presents without it and in --fixed-step runs.
   std::unique_ptr<FramePacer> pacer_;
+  double presentIntervalMs_ = 1000.0 / 60.0;   // the display's frame interval
 
   // Vertex shaders: handles are odd (flexible vertex formats never set bit 0) and never reused.
   std::unordered_map<DWORD, VertexShaderGL*> shaders_;

@@ -533,6 +533,18 @@ HRESULT DeviceGL::GetViewport(D3DVIEWPORT8* viewport) {
   return D3D_OK;
 }
 
+HRESULT DeviceGL::SetViewport(const D3DVIEWPORT8* viewport) {
+  if (!viewport || !renderTarget_ || viewport->Width == 0 || viewport->Height == 0) return D3DERR_INVALIDCALL;
+  const uint64_t right = uint64_t(viewport->X) + viewport->Width, bottom = uint64_t(viewport->Y) + viewport->Height;
+  if (right > renderTarget_->width() || bottom > renderTarget_->height()) return D3DERR_INVALIDCALL;
+  if (!(viewport->MinZ >= 0.0f && viewport->MinZ <= viewport->MaxZ && viewport->MaxZ <= 1.0f)) return D3DERR_INVALIDCALL;
+  viewport_ = *viewport;
+  dirty_ |= kDirtyTarget;
+  ++transformVersion_;
+  ++screenVersion_;
+  return D3D_OK;
+}
+
 HRESULT DeviceGL::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                         DWORD stencil) {
   if (!makeCurrent()) return D3DERR_DEVICELOST;

@@ -94,17 +94,23 @@ HRESULT DeviceGL::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
   return D3D_OK;
 }
 
-// Each present: resolve, gamma pass, capture, show, pace.
+// Each present: resolve, gamma pass, capture, show, pace. The time spent waiting for the display
+// is noted for the frame loop: the pacing sleep, and the swap when swaps wait for vertical sync
+// (where they do not, the pacer sleeps instead and the swap's time is the rasteriser's work).
 void DeviceGL::presentFrame() {
   const UINT w = backBuffer_->width(), h = backBuffer_->height();
   glDisable(GL_SCISSOR_TEST);
   GLuint source = resolveBackBuffer(w, h);
   if (applyGammaPass(w, h)) source = gammaFbo_;
   captureFrame(source, w, h);
-  showFrame(source, w, h);
+  const double swapMs = showFrame(source, w, h);
   dirty_ |= kDirtyTarget;
   ++frameNumber_;
-  paceFrame();
+  const double sleepMs = paceFrame();
+  PresentTiming timing;
+  timing.intervalMs = pacer_ ? pacer_->periodMs() : presentIntervalMs_;
+  timing.waitMs = sleepMs + (pacer_ && !pacer_->pacing() ? swapMs : 0.0);
+  notePresentTiming(timing);
 }
 
 // A multisampled back buffer, or one the gamma pass reads, is first copied into a plain texture;
@@ -174,11 +180,12 @@ void DeviceGL::captureFrame(GLuint source, UINT w, UINT h) {
   capture_.write(rgba, int(w), int(h));
 }
 
-// Copies the picture to the window (scaled when the sizes differ) and swaps.
-void DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
+// Copies the picture to the window (scaled when the sizes differ) and swaps; the milliseconds
+// the swap took.
+double DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
   // A run that is ending shows nothing more: the window system may already be gone (a lost X
   // server), and a swap on a dead connection can crash inside the GL driver.
-  if (terminationRequested()) return;
+  if (terminationRequested()) return 0.0;
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -187,7 +194,10 @@ void DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
   bool sameSize = UINT(drawableWidth) == w && UINT(drawableHeight) == h;
   glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
                     sameSize ? GL_NEAREST : GL_LINEAR);
+  using namespace std::chrono;
+  const steady_clock::time_point swapStart = steady_clock::now();
   SDL_GL_SwapWindow(window_);
+  return duration<double, std::milli>(steady_clock::now() - swapStart).count();
 }
 
 // Vertical sync in every mode unless the parameters ask for presents without waiting; runs on the
@@ -196,24 +206,27 @@ void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
   const bool immediate = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ||
                          runtimeOptions().fixedStepMs >= 0;
   SDL_GL_SetSwapInterval(immediate ? 0 : 1);
-  if (immediate) {
-    pacer_.reset();
-    return;
-  }
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   const int hertz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
                         ? mode.refresh_rate
                         : 60;
+  presentIntervalMs_ = 1000.0 / hertz;
+  if (immediate) {
+    pacer_.reset();
+    return;
+  }
   if (!pacer_ || pacer_->periodMs() != 1000.0 / hertz) pacer_ = std::make_unique<FramePacer>(1000.0 / hertz);
 }
 
-void DeviceGL::paceFrame() {
-  if (!pacer_) return;
+// The milliseconds slept.
+double DeviceGL::paceFrame() {
+  if (!pacer_) return 0.0;
   using namespace std::chrono;
   const double now = duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
   const double sleep = pacer_->presented(now);
   if (sleep > 0) std::this_thread::sleep_for(duration<double, std::milli>(sleep));
+  return sleep > 0 ? sleep : 0.0;
 }
 
 bool DeviceGL::readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height) {
