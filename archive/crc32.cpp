@@ -9,6 +9,8 @@
 #define TARNWICK_CRC_CLMUL 1
 #endif
 
+#include "platform/little_endian.h"
+
 namespace {
 
 // tables[0] is the classic byte table; tables[k] advances a byte seen k positions earlier.
@@ -36,7 +38,7 @@ namespace {
 uint32_t crc32Table8(uint32_t crc, const uint8_t* p, size_t n) {
   const auto& t = kTables.t;
   while (n >= 8) {
-    uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    uint32_t lo = crc ^ le32(p);
     crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
           t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     p += 8;

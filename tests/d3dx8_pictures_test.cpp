@@ -241,8 +241,9 @@ TEST(Png, DecodesEachColourTypeToKnownPixels) {
 // ---- DDS and DXT blocks -----------------------------------------------------------------------
 // c0 red (0xF800), c1 blue (0x001F); each row's indices 0, 1, 2, 3 (byte 0b11100100).
 const Bytes kRedBlueBlock = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
-// Its four colours: c0, c1, (2 c0 + c1) / 3, (c0 + 2 c1) / 3.
-const std::vector<uint32_t> kRedBlueRow = {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA};
+// Its four colours with the device's arithmetic: c0, c1, c0 + ⌊85 (c1 − c0) / 256⌋ and
+// c0 + ⌊170 (c1 − c0) / 256⌋ per channel (0x54 and 0xA9 of blue where thirds would give 0x55, 0xAA).
+const std::vector<uint32_t> kRedBlueRow = {0xFFFF0000, 0xFF0000FF, 0xFFAA0054, 0xFF5500A9};
 
 std::vector<uint32_t> repeatRows(const std::vector<uint32_t>& row) {
   std::vector<uint32_t> out;
@@ -255,21 +256,22 @@ TEST(Dxt, DecodesHandMadeBlocks) {
   d3dx8::decodeDxtBlock(D3DFMT_DXT1, kRedBlueBlock.data(), px);
   EXPECT_EQ(std::vector<uint32_t>(px, px + 16), repeatRows(kRedBlueRow));
 
-  // c0 <= c1 in DXT1: three colours, index 2 the mean, index 3 transparent black.
+  // c0 <= c1 in DXT1: three colours, index 2 the mean rounded up, index 3 transparent black.
   Bytes threeColour = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
   d3dx8::decodeDxtBlock(D3DFMT_DXT1, threeColour.data(), px);
-  EXPECT_EQ(std::vector<uint32_t>(px, px + 4), (std::vector<uint32_t>{0xFF0000FF, 0xFFFF0000, 0xFF7F007F, 0}));
+  EXPECT_EQ(std::vector<uint32_t>(px, px + 4), (std::vector<uint32_t>{0xFF0000FF, 0xFFFF0000, 0xFF800080, 0}));
 
-  // DXT5: alpha 255 and 0 with pixel i using alpha index i % 8: 255, 0, then (6·255)/7 … 255/7.
+  // DXT5: alpha 255 and 0 with pixel i using alpha index i % 8: 255, 0, then the sevenths with
+  // weights of six bits.
   Bytes dxt5 = {255, 0};
   uint64_t bits = 0;
   for (int i = 0; i < 16; ++i) bits |= uint64_t(i % 8) << (3 * i);
   for (int i = 0; i < 6; ++i) dxt5.push_back(uint8_t(bits >> (8 * i)));
   dxt5.insert(dxt5.end(), kRedBlueBlock.begin(), kRedBlueBlock.end());
   d3dx8::decodeDxtBlock(D3DFMT_DXT5, dxt5.data(), px);
-  const uint32_t alphas[8] = {255, 0, 219, 182, 146, 109, 73, 36};
+  const uint32_t alphas[8] = {255, 0, 219, 183, 146, 110, 73, 37};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(px[i] >> 24, alphas[i % 8]) << i;
-  EXPECT_EQ(px[2] & 0xFFFFFF, 0xAA0055u);   // colour block in four-colour mode
+  EXPECT_EQ(px[2] & 0xFFFFFF, 0xAA0054u);   // colour block in four-colour mode
 
   // DXT3: explicit 4-bit alpha, nibble n → n · 17.
   Bytes dxt3 = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
@@ -287,7 +289,7 @@ TEST(Dds, ReadsBlockAndMaskFormatsWithTheirMipLevels) {
     ASSERT_EQ(p.blocks.size(), 3u);
     EXPECT_EQ(p.format, D3DFMT_DXT1);
     EXPECT_EQ(p.fileFormat, D3DXIFF_DDS);
-    EXPECT_EQ(p.levels[0].row(2)[6], 0xFFAA0055u);   // second block, column 2
+    EXPECT_EQ(p.levels[0].row(2)[6], 0xFFAA0054u);   // second block, column 2
     EXPECT_EQ(p.levels[2].width, 2u);
     EXPECT_EQ(p.levels[2].height, 1u);
     EXPECT_EQ(pixelsOf(p.levels[2]), (std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF}));

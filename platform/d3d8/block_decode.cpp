@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace d3d8gl {
 namespace {
 
-uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t read32(const uint8_t* p) { return read16(p) | read16(p + 2) << 16; }
 
 // Texels are stored as bytes R, G, B, A: the word R | G << 8 | B << 16 | A << 24.
 uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -39,7 +39,7 @@ uint32_t half(uint32_t c0, uint32_t c1) {
 // The colour half of a block: its palette (alpha 255, or 0 for DXT1's transparent entry) and
 // the 2-bit index of each texel.
 void colourPalette(const uint8_t* block, bool dxt1, uint32_t palette[4]) {
-  const uint32_t e0 = read16(block), e1 = read16(block + 2);
+  const uint32_t e0 = le16(block), e1 = le16(block + 2);
   palette[0] = expand565(e0);
   palette[1] = expand565(e1);
   if (!dxt1 || e0 > e1) {
@@ -65,13 +65,18 @@ void alphaPalette(const uint8_t* block, uint32_t alpha[8]) {
   }
 }
 
-// One block's 16 texels, row by row.
+}  // namespace
+
 void decodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t texels[16]) {
+  if (format != D3DFMT_DXT1 && format != D3DFMT_DXT3 && format != D3DFMT_DXT5) {
+    std::fill(texels, texels + 16, 0u);
+    return;
+  }
   const bool dxt1 = format == D3DFMT_DXT1;
   const uint8_t* colour = dxt1 ? block : block + 8;
   uint32_t palette[4];
   colourPalette(colour, dxt1, palette);
-  const uint32_t indices = read32(colour + 4);
+  const uint32_t indices = le32(colour + 4);
   if (dxt1) {
     for (int i = 0; i < 16; ++i) texels[i] = palette[(indices >> (2 * i)) & 3];
   } else if (format == D3DFMT_DXT3) {
@@ -88,8 +93,6 @@ void decodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t texels[16]) {
       texels[i] = (palette[(indices >> (2 * i)) & 3] & 0x00FFFFFF) | alpha[(codes >> (3 * i)) & 7] << 24;
   }
 }
-
-}  // namespace
 
 bool decodeBlockRows(D3DFORMAT format, const uint8_t* blocks, size_t pitch, UINT width, UINT height, UINT firstRow,
                      UINT endRow, uint8_t* rgba) {

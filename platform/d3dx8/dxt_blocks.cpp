@@ -1,4 +1,5 @@
-// dxt_blocks.cpp — DXT1/3/5 block decoding and the fast bounding-box block encoder.
+// dxt_blocks.cpp — DXT1/3/5 block decoding (the device's decoder, in ARGB) and the fast
+// bounding-box block encoder.
 #include "platform/d3dx8/dxt_blocks.h"
 
 #include <algorithm>
@@ -24,55 +25,6 @@ struct Rgb {
 Rgb expand565(uint32_t c) {
   int r = int(c >> 11) & 31, g = int(c >> 5) & 63, b = int(c) & 31;
   return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
-}
-
-uint32_t packArgb(int a, int r, int g, int b) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
-// The four colours of a colour block. DXT1 blocks with c0 <= c1 have three colours and a
-// transparent black; DXT3 and DXT5 always use four colours.
-void colourPalette(const uint8_t* block, bool dxt1, uint32_t palette[4]) {
-  uint32_t c0 = le16(block), c1 = le16(block + 2);
-  Rgb p = expand565(c0), q = expand565(c1);
-  palette[0] = packArgb(255, p.r, p.g, p.b);
-  palette[1] = packArgb(255, q.r, q.g, q.b);
-  if (c0 > c1 || !dxt1) {
-    palette[2] = packArgb(255, (2 * p.r + q.r + 1) / 3, (2 * p.g + q.g + 1) / 3, (2 * p.b + q.b + 1) / 3);
-    palette[3] = packArgb(255, (p.r + 2 * q.r + 1) / 3, (p.g + 2 * q.g + 1) / 3, (p.b + 2 * q.b + 1) / 3);
-  } else {
-    palette[2] = packArgb(255, (p.r + q.r) / 2, (p.g + q.g) / 2, (p.b + q.b) / 2);
-    palette[3] = 0;
-  }
-}
-
-void decodeColour(const uint8_t* block, bool dxt1, uint32_t pixels[16]) {
-  uint32_t palette[4];
-  colourPalette(block, dxt1, palette);
-  uint32_t indices = le32(block + 4);
-  for (int i = 0; i < 16; ++i) pixels[i] = palette[(indices >> (2 * i)) & 3];
-}
-
-void decodeExplicitAlpha(const uint8_t* block, uint32_t pixels[16]) {
-  for (int i = 0; i < 16; ++i) {
-    uint32_t a = (block[i / 2] >> (4 * (i & 1))) & 15;
-    pixels[i] = (pixels[i] & 0x00ffffffu) | (a * 17) << 24;
-  }
-}
-
-void decodeInterpolatedAlpha(const uint8_t* block, uint32_t pixels[16]) {
-  uint32_t a0 = block[0], a1 = block[1];
-  uint32_t values[8] = {a0, a1};
-  if (a0 > a1) {
-    for (uint32_t k = 2; k < 8; ++k) values[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
-  } else {
-    for (uint32_t k = 2; k < 6; ++k) values[k] = ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
-    values[6] = 0;
-    values[7] = 255;
-  }
-  uint64_t bits = 0;
-  for (int i = 0; i < 6; ++i) bits |= uint64_t(block[2 + i]) << (8 * i);
-  for (int i = 0; i < 16; ++i) pixels[i] = (pixels[i] & 0x00ffffffu) | values[(bits >> (3 * i)) & 7] << 24;
 }
 
 // ---- encoding ----------------------------------------------------------------------------------
@@ -371,18 +323,12 @@ uint32_t dxtBlockBytes(D3DFORMAT format) {
   }
 }
 
+// The device's decoder, its texels turned from R, G, B, A bytes into ARGB words.
 void decodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t pixels[16]) {
-  switch (format) {
-    case D3DFMT_DXT1: decodeColour(block, true, pixels); break;
-    case D3DFMT_DXT3:
-      decodeColour(block + 8, false, pixels);
-      decodeExplicitAlpha(block, pixels);
-      break;
-    case D3DFMT_DXT5:
-      decodeColour(block + 8, false, pixels);
-      decodeInterpolatedAlpha(block, pixels);
-      break;
-    default: std::fill(pixels, pixels + 16, 0u); break;
+  d3d8gl::decodeBlock(format, block, pixels);
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t t = pixels[i];
+    pixels[i] = (t & 0xFF00FF00u) | (t & 0xFFu) << 16 | (t >> 16 & 0xFFu);
   }
 }
 

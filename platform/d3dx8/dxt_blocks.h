@@ -13,7 +13,8 @@ namespace d3dx8 {
 bool isDxtFormat(D3DFORMAT format);
 uint32_t dxtBlockBytes(D3DFORMAT format);   // 8 for DXT1, 16 for DXT3 and DXT5, 0 otherwise
 
-// One block to 16 ARGB pixels, row by row.
+// One block to 16 ARGB pixels, row by row, with the device's palette arithmetic
+// (d3d8gl::decodeBlock): the texels a texture of these blocks shows.
 void decodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t pixels[16]);
 // A whole level: blocks row by row, ((width + 3) / 4) per row, `pitch` bytes apart.
 void decodeDxtImage(D3DFORMAT format, const uint8_t* blocks, size_t pitch, PixelImage& image);
