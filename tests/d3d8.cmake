@@ -3,7 +3,7 @@
 find_package(PNG REQUIRED)
 tarnwick_add_test(d3d8_tests
   SOURCES d3d8_picture_test.cpp d3d8_device_test.cpp d3d8_direct3d_test.cpp
-  LIBS tw_d3d8 PNG::PNG)
+  LIBS tw_d3d8 PNG::PNG PkgConfig::EPOXY)
 
 # Pacing of presents that do not wait for the display: the measuring and the sleep, on a scripted clock.
 tarnwick_add_test(d3d8_frame_pacer_tests

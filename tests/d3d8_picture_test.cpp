@@ -1,6 +1,9 @@
 // d3d8_picture_test.cpp — the Direct3D semantics the scene relies on, drawn on the real OpenGL
 // device and read back; every expected pixel is worked out by hand in the comments.
+#include <epoxy/gl.h>
+
 #include <cmath>
+#include <vector>
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/block_decode.h"
@@ -12,6 +15,47 @@ using d3d8test::kSize;
 using d3d8test::ScreenVertex;
 
 class Picture : public DeviceTest {};
+
+// The one block decoder gives the texels the device itself finds in the blocks: GL's own
+// decoding of random blocks of each format (uploaded compressed and read back as 8-bit texels)
+// gives the very same bytes, palette rounding included.
+TEST_F(Picture, TheBlockDecoderGivesTheTexelsGlFindsInTheBlocks) {
+  if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
+    GTEST_SKIP() << "this GL decodes no S3TC blocks";
+  struct Case {
+    D3DFORMAT format;
+    GLenum glFormat;
+    size_t blockBytes;
+  };
+  const Case cases[] = {{D3DFMT_DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8},
+                        {D3DFMT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 16},
+                        {D3DFMT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 16}};
+  constexpr GLsizei width = 32, height = 16;
+  uint32_t state = 12345;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<uint8_t> blocks((width / 4) * (height / 4) * c.blockBytes);
+    // Random bytes: both orders of the colour ends (DXT1's three colours and transparency, and
+    // four colours) and of DXT5's alpha ends come up.
+    for (uint8_t& b : blocks) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> ours(size_t(width) * height * 4), gl(ours.size());
+    ASSERT_TRUE(d3d8gl::decodeBlockLevel(c.format, blocks.data(), width, height, ours.data()));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, c.glFormat, width, height, 0, GLsizei(blocks.size()), blocks.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.size(); ++i) differ += ours[i] != gl[i];
+    EXPECT_EQ(differ, 0u) << "bytes that differ of " << ours.size();
+  }
+  device->SetTexture(0, nullptr);   // the stand-in's own bindings were left alone; make it rebind
+}
 
 // Four texels, red | green over blue | white, point-sampled over the whole 64 × 64 screen: each
 // texel fills one 32 × 32 quadrant with v = 0 at the top, modulated by grey 0x80 (128/255):
