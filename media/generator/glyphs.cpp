@@ -18,6 +18,7 @@ namespace {
 constexpr int kCell = 64;
 constexpr float kDigitHeight = 42.0f;   // ink height of a digit, pixels
 constexpr int kMaxInkWidth = 44;        // wider characters (M) are narrowed to this
+constexpr int kInkBottomMargin = 10;    // rows kept clear of ink below a glyph
 constexpr float kGlowSigma = 3.0f;
 constexpr float kGlowGain = 1.6f;
 const Color kCoreColor{0.90f, 1.00f, 0.91f};
@@ -50,6 +51,9 @@ Image glyphPicture(const TextMask& text, float baseline) {
   Mask core(kCell, kCell);
   int left = int(std::lround(kCell / 2.0f - ink.width / 2.0f));
   int top = int(std::lround(baseline - text.baselineY));
+  // A descender (the p of "fps") would run into the cell's black border: such a glyph sits
+  // higher, its ink ending where the glow can still fade out before the edge.
+  top = std::min(top, kCell - kInkBottomMargin - ink.height);
   for (int y = 0; y < ink.height; ++y)
     for (int x = 0; x < ink.width; ++x) {
       int cx = left + x, cy = top + y;
