@@ -97,18 +97,18 @@ struct Stretch {
 
 bool sunInView(const LandscapeScene& scene) {
   const D3DXVECTOR3 sun = directionOfAngles(sunAzimuthDegrees, sunElevationDegrees);
-  const D3DXVECTOR3 view = directionOfAngles(scene.director.cameraYaw, scene.director.cameraPitch);
+  const D3DXVECTOR3 view = directionOfAngles(scene.director().cameraYaw, scene.director().cameraPitch);
   const float cosine = sun.x * view.x + sun.y * view.y + sun.z * view.z;
-  return cosine > std::cos(scene.sun.maxAngle * radiansPerDegree);
+  return cosine > std::cos(scene.sun().maxAngle * radiansPerDegree);
 }
 
 Stretch findStretch(LandscapeScene& scene, int frames) {
   constexpr int scanned = 30000;   // about eight minutes of the run
   std::vector<char> changed, sunny;
   for (int f = 0; f < scanned; ++f) {
-    const int32_t shot = scene.director.shotPosition;
+    const int32_t shot = scene.director().shotPosition;
     scene.frameMove(16.0f);
-    changed.push_back(scene.director.shotPosition != shot);
+    changed.push_back(scene.director().shotPosition != shot);
     sunny.push_back(sunInView(scene));
   }
   Stretch best;

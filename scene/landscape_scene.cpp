@@ -6,17 +6,17 @@ const char* const sceneArchivePassword = "tw";
 LandscapeScene::LandscapeScene(SceneHost& host) : host_(host) {}
 
 LandscapeScene::~LandscapeScene() {
-  if (screenQuad) screenQuad->Release();
+  if (screenQuad_) screenQuad_->Release();
 }
 
-int32_t LandscapeScene::creatureCount() { return sceneMap.creatureCount(); }
+int32_t LandscapeScene::creatureCount() { return sceneMap_.creatureCount(); }
 
-CreatureTrack* LandscapeScene::creature(int32_t entry) { return sceneMap.creature(entry); }
+CreatureTrack* LandscapeScene::creature(int32_t entry) { return sceneMap_.creature(entry); }
 
 void LandscapeScene::restoreTargets(IDirect3DDevice8*) {
   TextureManager& textures = host_.textures();
-  textures.restoreTarget(glowDepth);
-  textures.restoreTarget(glowTarget);
+  textures.restoreTarget(glowDepth_);
+  textures.restoreTarget(glowTarget_);
 }
 
 // The scene's targets at the back buffer's size (the viewport a new or reset device starts with),
@@ -26,6 +26,6 @@ void LandscapeScene::makeSceneTargets(IDirect3DDevice8* device) {
   const SceneOptions options = host_.sceneOptions();
   if (device->GetViewport(&viewport) >= 0)
     targets_.make(device, viewport.Width, viewport.Height, options.targetFormat, options.depthFormat);
-  shotFade.enabled = targets_.ready() && shotFade.hasQuad(host_.buffers()) ? 1 : 0;
-  if (!shotFade.enabled) shotFade.alpha = 0.0f;
+  shotFade_.enabled = targets_.ready() && shotFade_.hasQuad(host_.buffers()) ? 1 : 0;
+  if (!shotFade_.enabled) shotFade_.alpha = 0.0f;
 }

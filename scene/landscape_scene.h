@@ -116,30 +116,11 @@ class LandscapeScene final : public DirectorScene {
   const SceneTargets& targets() const { return targets_; }
   const SceneFrameCosts& lastCosts() const { return costs_; }
 
-  // ---- the members, in the order the application holds them ----
-  SmokeSystem smoke;
-  Sun sun;
-  SkyBox skyBox;
-  ShotFade shotFade;
-  River river;
-  SceneMap sceneMap;
-  TerrainShadowMap shadowMap;
-  TrackSet tracks;
-  CameraDirector director;
-  Terrain terrain;
-  Grass grass;
-  float soundTimer = 0.0f;      // time units since the last ambient effect
-  float soundInterval = 2.0f;   // time units until the next one
-
-  // ---- shared objects and clocks ----
-  IDirect3DVertexBuffer8* screenQuad = nullptr;   // four ScreenVertex, for full-viewport passes
-  TextureSlot glowTarget;                         // 256 × 256 render target of the sun glow
-  TextureSlot glowDepth;                          // its depth-stencil surface
-  GlowBounds glowBounds;                          // where the last mask may hold light
-  TextureSlot grassTexture;                       // "grass5.tga"
-  ShaderClock shaderClock;
-  float smokeTimer = 0.0f;                        // time units since the last smoke particle
-  RandomNumbers random;                           // every random number of the scene
+  // What the application and the benchmark read of the scene.
+  const CameraDirector& director() const { return director_; }
+  const Sun& sun() const { return sun_; }
+  const Terrain& terrain() const { return terrain_; }
+  const ShotFade& shotFade() const { return shotFade_; }
 
  private:
   HRESULT makeScreenQuad(IDirect3DDevice8* device);
@@ -159,6 +140,34 @@ class LandscapeScene final : public DirectorScene {
   void drawPicture(IDirect3DDevice8* device);
   void warmUp(IDirect3DDevice8* device);
   void laySceneOverBackBuffer(IDirect3DDevice8* device);
+
+  // ---- the members, in the order the application holds them (tests reach them through
+  // SceneProbe, tests/scene_test_support.h) ----
+  SmokeSystem smoke_;
+  Sun sun_;
+  SkyBox skyBox_;
+  ShotFade shotFade_;
+  River river_;
+  SceneMap sceneMap_;
+  TerrainShadowMap shadowMap_;
+  TrackSet tracks_;
+  CameraDirector director_;
+  Terrain terrain_;
+  Grass grass_;
+  float soundTimer_ = 0.0f;      // time units since the last ambient effect
+  float soundInterval_ = 2.0f;   // time units until the next one
+
+  // ---- shared objects and clocks ----
+  IDirect3DVertexBuffer8* screenQuad_ = nullptr;   // four ScreenVertex, for full-viewport passes
+  TextureSlot glowTarget_;                         // 256 × 256 render target of the sun glow
+  TextureSlot glowDepth_;                          // its depth-stencil surface
+  GlowBounds glowBounds_;                          // where the last mask may hold light
+  TextureSlot grassTexture_;                       // "grass5.tga"
+  ShaderClock shaderClock_;
+  float smokeTimer_ = 0.0f;                        // time units since the last smoke particle
+  RandomNumbers random_;                           // every random number of the scene
+
+  friend struct SceneProbe;
 
   SceneHost& host_;
   bool loaded_ = false;             // loadScene has made the shared objects

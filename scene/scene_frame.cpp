@@ -50,28 +50,28 @@ void LandscapeScene::frameMove(float elapsedMs) {
 
   playAmbientEffects(dt);
   // The crossfade runs every frame, whatever the ambient effects are doing.
-  if (shotFade.direction == 0 && shotFade.alpha > 0.0f) shotFade.advanceFade(dt);
+  if (shotFade_.direction == 0 && shotFade_.alpha > 0.0f) shotFade_.advanceFade(dt);
   BufferPool& buffers = host_.buffers();
   const auto mapStart = std::chrono::steady_clock::now();
-  sceneMap.moveCreatures(dt);
+  sceneMap_.moveCreatures(dt);
   const auto skinningStart = std::chrono::steady_clock::now();
-  sceneMap.animateModels(buffers, dt);
+  sceneMap_.animateModels(buffers, dt);
   costs_.mapMs = millisecondsBetween(mapStart, skinningStart);
   costs_.skinningMs = millisecondsBetween(skinningStart, std::chrono::steady_clock::now());
-  river.update(buffers);
-  shaderClock.advance(dt);
+  river_.update(buffers);
+  shaderClock_.advance(dt);
 
-  smokeTimer += dt;
-  if (smokeTimer > smokeInterval) {
-    smoke.emitSmoke(random);
-    smokeTimer = 0.0f;
+  smokeTimer_ += dt;
+  if (smokeTimer_ > smokeInterval) {
+    smoke_.emitSmoke(random_);
+    smokeTimer_ = 0.0f;
   }
-  smoke.updateSmoke(dt);
+  smoke_.updateSmoke(dt);
 
   // A change of shot is drawn by the next render: the old shot's last picture, still on the
   // screen, becomes the crossfade's snapshot.
   const auto cameraStart = std::chrono::steady_clock::now();
-  if (director.directCamera(dt)) snapshotDue_ = true;
+  if (director_.directCamera(dt)) snapshotDue_ = true;
   frameView_ = cameraView();
   costs_.cameraMs = millisecondsBetween(cameraStart, std::chrono::steady_clock::now());
 }
@@ -80,13 +80,13 @@ void LandscapeScene::frameMove(float elapsedMs) {
 // The four values are drawn in this order whether or not anything sounds: interval, effect,
 // pan, volume.
 void LandscapeScene::playAmbientEffects(float dt) {
-  soundTimer += dt;
-  if (!(soundTimer > soundInterval)) return;
-  soundTimer = 0.0f;
-  soundInterval = random.randomFraction() * 10.0f + 30.0f;
-  const int32_t effect = random.randomIndex(ambientEffectCount);
-  const int32_t pan = int32_t(random.randomFraction() * 200.0f - 100.0f);
-  const int32_t volume = int32_t(random.randomFraction() * 40.0f + 60.0f);
+  soundTimer_ += dt;
+  if (!(soundTimer_ > soundInterval_)) return;
+  soundTimer_ = 0.0f;
+  soundInterval_ = random_.randomFraction() * 10.0f + 30.0f;
+  const int32_t effect = random_.randomIndex(ambientEffectCount);
+  const int32_t pan = int32_t(random_.randomFraction() * 200.0f - 100.0f);
+  const int32_t volume = int32_t(random_.randomFraction() * 40.0f + 60.0f);
   SceneSound* sound = host_.sound();
   // Volume and pan belong to the playback just started; a refused play leaves the one
   // still sounding as it is.
@@ -95,14 +95,14 @@ void LandscapeScene::playAmbientEffects(float dt) {
 
 // The camera's eye turned by its yaw and pitch, seen with the standing projection.
 FrameView LandscapeScene::cameraView() const {
-  const float yaw = director.cameraYaw * radiansPerDegree;
-  const float pitch = director.cameraPitch * radiansPerDegree;
-  const D3DXVECTOR3 eye = director.cameraEye;
+  const float yaw = director_.cameraYaw * radiansPerDegree;
+  const float pitch = director_.cameraPitch * radiansPerDegree;
+  const D3DXVECTOR3 eye = director_.cameraEye;
   const D3DXVECTOR3 target{eye.x + std::cos(pitch) * std::cos(yaw), eye.y + std::sin(pitch),
                            eye.z + std::cos(pitch) * std::sin(yaw)};
   D3DXMATRIX view;
   lookAtMatrix(eye, target, D3DXVECTOR3{0.0f, 1.0f, 0.0f}, view);
-  return makeFrameView(view, projection_, director.cameraYaw, director.cameraPitch);
+  return makeFrameView(view, projection_, director_.cameraYaw, director_.cameraPitch);
 }
 
 DrawContext LandscapeScene::drawContext(IDirect3DDevice8* device, const FrameView& view) {
@@ -124,7 +124,7 @@ void LandscapeScene::render(IDirect3DDevice8* device, float fraction) {
     if (!into.switchTo(surface.get(), targets_.depthSurface())) {
       // The device will not draw there: straight into the back buffer, as without targets.
       targets_.dropSnapshot();
-      shotFade.alpha = 0.0f;
+      shotFade_.alpha = 0.0f;
       drawPicture(device);
       return;
     }
@@ -154,25 +154,25 @@ void LandscapeScene::warmUp(IDirect3DDevice8* device) {
   }
   // Towards the sun from the first shot's eye, so the glow is drawn; a picture kept and faded over
   // the next.
-  const D3DXVECTOR3 eye = director.cameraEye;
-  const D3DXVECTOR3 sunward = directionOfAngles(sun.azimuth, sun.elevation);
+  const D3DXVECTOR3 eye = director_.cameraEye;
+  const D3DXVECTOR3 sunward = directionOfAngles(sun_.azimuth, sun_.elevation);
   D3DXMATRIX view;
   lookAtMatrix(eye, vecAdd(eye, sunward), D3DXVECTOR3{0.0f, 1.0f, 0.0f}, view);
-  frameView_ = makeFrameView(view, projection_, sun.azimuth, sun.elevation);
+  frameView_ = makeFrameView(view, projection_, sun_.azimuth, sun_.elevation);
   render(device, 0.25f);
   takeSnapshot();
-  shotFade.alpha = 128.0f;
+  shotFade_.alpha = 128.0f;
   render(device, 0.5f);
   device->EndScene();
   frameView_ = saved;
-  shotFade.alpha = 0.0f;
-  shotFade.snapshotTaken = 0;
+  shotFade_.alpha = 0.0f;
+  shotFade_.snapshotTaken = 0;
   targets_.forgetPictures();
 }
 
 void LandscapeScene::takeSnapshot() {
-  shotFade.snapshotTaken = shotFade.enabled && targets_.keepSnapshot() ? 1 : 0;
-  shotFade.startFade();
+  shotFade_.snapshotTaken = shotFade_.enabled && targets_.keepSnapshot() ? 1 : 0;
+  shotFade_.startFade();
 }
 
 // The clear, the scene passes, the glow and the crossfade into the current target's viewport.
@@ -184,10 +184,10 @@ void LandscapeScene::drawPicture(IDirect3DDevice8* device) {
   costs_.issueMs = millisecondsBetween(issueStart, std::chrono::steady_clock::now());
   D3DVIEWPORT8 viewport{};
   device->GetViewport(&viewport);
-  if (sun.visible) drawSunGlow(context, viewport);
-  if (shotFade.alpha > 0.0f) {
+  if (sun_.visible) drawSunGlow(context, viewport);
+  if (shotFade_.alpha > 0.0f) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    shotFade.drawFade(context, targets_.snapshot());
+    shotFade_.drawFade(context, targets_.snapshot());
   }
 }
 
@@ -201,7 +201,7 @@ void LandscapeScene::laySceneOverBackBuffer(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  ::drawPicture(device, screenQuad, targets_.current(), 0xFFFFFFFF);
+  ::drawPicture(device, screenQuad_, targets_.current(), 0xFFFFFFFF);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
@@ -213,8 +213,8 @@ void LandscapeScene::laySceneOverBackBuffer(IDirect3DDevice8* device) {
 // view × projection.
 void LandscapeScene::setShaderConstants(IDirect3DDevice8* device, const FrameView& view) {
   const float c0[4] = {0.0f, 0.5f, 1.0f, 2.0f};
-  const float c1[4] = {shaderClock.phase(riverSlidePeriod), shaderClock.phase(riverDownstreamWavePeriod),
-                       shaderClock.phase(riverUpstreamWavePeriod), 0.0f};
+  const float c1[4] = {shaderClock_.phase(riverSlidePeriod), shaderClock_.phase(riverDownstreamWavePeriod),
+                       shaderClock_.phase(riverUpstreamWavePeriod), 0.0f};
   device->SetVertexShaderConstant(0, c0, 1);
   device->SetVertexShaderConstant(1, c1, 1);
   const D3DXMATRIX& viewProjection = view.viewProjection;
@@ -238,13 +238,13 @@ void LandscapeScene::drawSky(const DrawContext& context) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   const D3DMATRIX onFarLimit = farPlaneProjection(context.frame.projection);
   device->SetTransform(D3DTS_PROJECTION, &onFarLimit);
-  skyBox.draw(context, 0);
+  skyBox_.draw(context, 0);
   device->SetTransform(D3DTS_PROJECTION, &context.frame.projection);
 
   // The corona's quad lies at depth 1.0 (see sun.cpp); added over the sky with its own alpha.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   setStage0AlphaModulate(device);
-  sun.draw(context, 1.0f);
+  sun_.draw(context, 1.0f);
 
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
@@ -276,8 +276,8 @@ void LandscapeScene::drawScene(const DrawContext& context) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
-  terrain.draw(context);
-  shadowMap.draw(context);
+  terrain_.draw(context);
+  shadowMap_.draw(context);
 
   // Sky and sun where the ground left them room.
   drawSky(context);
@@ -290,7 +290,7 @@ void LandscapeScene::drawScene(const DrawContext& context) {
   device->SetTexture(1, nullptr);
   setStage0Modulate(device);
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
-  sceneMap.draw(context);
+  sceneMap_.draw(context);
 
   // River.
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -306,12 +306,12 @@ void LandscapeScene::drawScene(const DrawContext& context) {
   device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
   device->SetVertexShader(litVertexFormat);
-  river.draw(context);
+  river_.draw(context);
 
   // Smoke.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  smoke.drawSmoke(context);
+  smoke_.drawSmoke(context);
 
   // Grass.
   setStage0AlphaModulate(device);
@@ -321,7 +321,7 @@ void LandscapeScene::drawScene(const DrawContext& context) {
   device->SetRenderState(D3DRS_ALPHAREF, 48);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  grass.draw(context, grassTexture, shaderClock.seconds);
+  grass_.draw(context, grassTexture_, shaderClock_.seconds);
 
   // What the pass leaves for the glow, the crossfade and the overlay.
   device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);

@@ -25,7 +25,7 @@ HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device) {
 }
 
 HRESULT LandscapeScene::makeScreenQuad(IDirect3DDevice8* device) {
-  if (screenQuad) return S_OK;
+  if (screenQuad_) return S_OK;
   IDirect3DVertexBuffer8* buffer = nullptr;
   if (!device || device->CreateVertexBuffer(4 * screenVertexStride, D3DUSAGE_WRITEONLY, screenVertexFormat,
                                             D3DPOOL_MANAGED, &buffer) < 0 || !buffer)
@@ -39,31 +39,31 @@ HRESULT LandscapeScene::makeScreenQuad(IDirect3DDevice8* device) {
   writeScreenQuad(corners);
   std::memcpy(bytes, corners, sizeof corners);
   buffer->Unlock();
-  screenQuad = buffer;
+  screenQuad_ = buffer;
   return S_OK;
 }
 
 HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive) {
   if (makeScreenQuad(device) < 0) return E_FAIL;
   TextureManager& textures = host_.textures();
-  glowDepth = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::depthStencil, false);
-  glowTarget = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::renderTarget, false);
+  glowDepth_ = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::depthStencil, false);
+  glowTarget_ = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::renderTarget, false);
 
   const SceneOptions options = host_.sceneOptions();
-  random.seedRandom(options.seed);
-  soundTimer = 0.0f;
-  soundInterval = 2.0f;
+  random_.seedRandom(options.seed);
+  soundTimer_ = 0.0f;
+  soundInterval_ = 2.0f;
 
   loadMembers(device, archive, options);
   placeCreatures();
 
   // Without any shot the director holds its fixed view over the valley.
-  director.attach(&tracks, this, &random);
-  director.buildShotList();
-  director.beginFirstShot();
-  sceneMap.followTracks = 1;
-  director.savedDistance = 0.0f;
-  director.savedSegment = 0;
+  director_.attach(&tracks_, this, &random_);
+  director_.buildShotList();
+  director_.beginFirstShot();
+  sceneMap_.followTracks = 1;
+  director_.savedDistance = 0.0f;
+  director_.savedSegment = 0;
   frameView_ = cameraView();
 
   loadSceneTextures(archive);
@@ -92,64 +92,64 @@ void LandscapeScene::loadMembers(IDirect3DDevice8* device, MemoryFile& archive, 
   TextureManager& textures = host_.textures();
   const char* const password = sceneArchivePassword;
 
-  loadMember(archive, cameraTracksEntry, tracks, [&](const ArchiveEntry& entry) {
-    return tracks.loadTracks(device, cameraTracksEntry, entry.data(), entry.size) >= 0;
+  loadMember(archive, cameraTracksEntry, tracks_, [&](const ArchiveEntry& entry) {
+    return tracks_.loadTracks(device, cameraTracksEntry, entry.data(), entry.size) >= 0;
   });
   if (host_.stopRequested()) return;
-  loadMember(archive, riverEntry, river, [&](const ArchiveEntry& entry) {
-    river.createShader(device, archive, password);
-    return river.load(device, riverEntry, entry.data(), entry.size, archive, password, textures);
+  loadMember(archive, riverEntry, river_, [&](const ArchiveEntry& entry) {
+    river_.createShader(device, archive, password);
+    return river_.load(device, riverEntry, entry.data(), entry.size, archive, password, textures);
   });
   if (host_.stopRequested()) return;
-  if (loadMember(archive, terrainEntry, terrain,
-                 [&](const ArchiveEntry& entry) { return terrain.load(device, entry.data(), entry.size); }))
-    terrain.loadTextures(archive, password, textures);
+  if (loadMember(archive, terrainEntry, terrain_,
+                 [&](const ArchiveEntry& entry) { return terrain_.load(device, entry.data(), entry.size); }))
+    terrain_.loadTextures(archive, password, textures);
   // The shadow blocks and the tufts stand on the ground: without a terrain there are none.
-  if (terrain.loaded()) shadowMap.build(terrain, buffers);
-  loadMember(archive, grassPatchesEntry, grass,
-             [&](const ArchiveEntry& entry) { return grass.load(entry.data(), entry.size); });
+  if (terrain_.loaded()) shadowMap_.build(terrain_, buffers);
+  loadMember(archive, grassPatchesEntry, grass_,
+             [&](const ArchiveEntry& entry) { return grass_.load(entry.data(), entry.size); });
   // Also without a file or a terrain: the regions and the shader are made, with no tufts.
-  grass.build(device, archive, password, terrain, options.moreGrass, random);
+  grass_.build(device, archive, password, terrain_, options.moreGrass, random_);
 
-  sceneMap.tracks = &tracks;
+  sceneMap_.tracks = &tracks_;
   if (host_.stopRequested()) return;
-  if (loadMember(archive, sceneMapEntry, sceneMap, [&](const ArchiveEntry& entry) {
-        return sceneMap.loadMap(entry.data(), entry.size, archive, password, textures, buffers) >= 0;
+  if (loadMember(archive, sceneMapEntry, sceneMap_, [&](const ArchiveEntry& entry) {
+        return sceneMap_.loadMap(entry.data(), entry.size, archive, password, textures, buffers) >= 0;
       }))
-    logProblems(sceneMap.loadProblems());
-  sceneMap.build(device);
+    logProblems(sceneMap_.loadProblems());
+  sceneMap_.build(device);
 
-  sun.createQuad(device);
-  sun.load(archive, password, textures);
-  sun.azimuth = sunAzimuthDegrees;
-  sun.elevation = sunElevationDegrees;
-  sun.distance = 100.0f;
+  sun_.createQuad(device);
+  sun_.load(archive, password, textures);
+  sun_.azimuth = sunAzimuthDegrees;
+  sun_.elevation = sunElevationDegrees;
+  sun_.distance = 100.0f;
   host_.logLine("Sun Loaded.");
 
   if (host_.stopRequested()) return;
-  loadMember(archive, skyBoxEntry, skyBox, [&](const ArchiveEntry& entry) {
-    skyBox.buildGeometry(buffers);
-    if (!skyBox.read(entry.data(), entry.size)) return false;
-    skyBox.loadTextures(archive, password, textures);
+  loadMember(archive, skyBoxEntry, skyBox_, [&](const ArchiveEntry& entry) {
+    skyBox_.buildGeometry(buffers);
+    if (!skyBox_.read(entry.data(), entry.size)) return false;
+    skyBox_.loadTextures(archive, password, textures);
     return true;
   });
   host_.logLine("SkyBox Loaded.");
 
-  smoke.initSmoke(device, buffers);
-  shotFade.createFade(buffers);
+  smoke_.initSmoke(device, buffers);
+  shotFade_.createFade(buffers);
   makeSceneTargets(device);   // kept when the device objects made them already
-  shotFade.direction = 0;
-  shotFade.rate = 30.0f;
-  shotFade.alpha = 0.0f;
+  shotFade_.direction = 0;
+  shotFade_.rate = 30.0f;
+  shotFade_.alpha = 0.0f;
 }
 
 // Every creature unwatched and at the start of its start segment, facing along its path (no
 // look-at steering while they are placed); static placements stay where the map put them.
 void LandscapeScene::placeCreatures() {
-  sceneMap.followTracks = 0;
-  tracks.follower.useLookAt = 0;
-  sceneMap.placeCreatures();
-  tracks.follower.useLookAt = 1;
+  sceneMap_.followTracks = 0;
+  tracks_.follower.useLookAt = 0;
+  sceneMap_.placeCreatures();
+  tracks_.follower.useLookAt = 1;
 }
 
 // One run-log line per line of `problems` (each ends with a newline).
@@ -165,8 +165,8 @@ void LandscapeScene::loadSceneTextures(MemoryFile& archive) {
   TextureManager& textures = host_.textures();
   ArchiveEntry entry;
   if (fetchEntry(&entry, sceneTextureFolder, grassTuftPicture, archive, sceneArchivePassword))
-    grassTexture = textures.loadFromMemory(entry.data(), entry.size, grassTuftPicture, sceneTextureFolder, false);
+    grassTexture_ = textures.loadFromMemory(entry.data(), entry.size, grassTuftPicture, sceneTextureFolder, false);
   if (fetchEntry(&entry, sceneTextureFolder, smokePicture, archive, sceneArchivePassword))
-    smoke.texture = textures.loadFromMemory(entry.data(), entry.size, smokePicture, sceneTextureFolder, false);
-  shadowMap.loadPicture(archive, sceneArchivePassword, textures);
+    smoke_.texture = textures.loadFromMemory(entry.data(), entry.size, smokePicture, sceneTextureFolder, false);
+  shadowMap_.loadPicture(archive, sceneArchivePassword, textures);
 }

@@ -45,8 +45,8 @@ void LandscapeScene::drawSunGlow(const DrawContext& context, const D3DVIEWPORT8&
 bool LandscapeScene::drawGlowMask(const DrawContext& context) {
   IDirect3DDevice8* device = context.device;
   TextureManager& textures = context.textures;
-  const SurfaceRef target(textures.surface(glowTarget, 0));
-  const SurfaceRef depth(textures.surface(glowDepth, 0));
+  const SurfaceRef target(textures.surface(glowTarget_, 0));
+  const SurfaceRef depth(textures.surface(glowDepth_, 0));
   UINT targetWidth = 0, targetHeight = 0, depthWidth = 0, depthHeight = 0;
   if (!surfaceSize(target.get(), targetWidth, targetHeight) || !surfaceSize(depth.get(), depthWidth, depthHeight) ||
       targetWidth != depthWidth || targetHeight != depthHeight)
@@ -60,9 +60,9 @@ bool LandscapeScene::drawGlowMask(const DrawContext& context) {
   // The sun over black, no depth test.
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  sun.draw(context, 1.0f);
+  sun_.draw(context, 1.0f);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  glowBounds = sun.visible ? coronaBounds(sun.screenX, sun.screenY, sun.size, targetWidth, targetHeight)
+  glowBounds_ = sun_.visible ? coronaBounds(sun_.screenX, sun_.screenY, sun_.size, targetWidth, targetHeight)
                            : GlowBounds{0, 0, 0, 0};
 
   // Every placed model and creature in black over it, whatever its distance; the texture's
@@ -72,10 +72,10 @@ bool LandscapeScene::drawGlowMask(const DrawContext& context) {
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   // Only models in front of the corona can change the mask: the rest would draw black on black.
-  if (!glowBounds.empty()) {
+  if (!glowBounds_.empty()) {
     const FrameView lit =
-        narrowFrameView(context.frame, glowBounds.left, glowBounds.top, glowBounds.right, glowBounds.bottom);
-    sceneMap.draw(DrawContext{device, textures, context.buffers, lit});
+        narrowFrameView(context.frame, glowBounds_.left, glowBounds_.top, glowBounds_.right, glowBounds_.bottom);
+    sceneMap_.draw(DrawContext{device, textures, context.buffers, lit});
   }
 
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -94,18 +94,18 @@ bool LandscapeScene::drawGlowMask(const DrawContext& context) {
 void LandscapeScene::drawGlow(const DrawContext& context, const D3DVIEWPORT8& viewport) {
   IDirect3DDevice8* device = context.device;
   device->SetVertexShader(screenVertexFormat);
-  device->SetStreamSource(0, screenQuad, screenVertexStride);
+  device->SetStreamSource(0, screenQuad_, screenVertexStride);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  context.textures.bind(0, glowTarget);
+  context.textures.bind(0, glowTarget_);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  const GlowBounds& b = glowBounds;
+  const GlowBounds& b = glowBounds_;
   for (int32_t i = 0; i < glowPassCount && !b.empty(); ++i) {
     const float s = glowPassSpread(i), scale = 1.0f + 2.0f * s;
-    if (fillViewportQuad(viewport, screenQuad, b.left * scale - s, b.top * scale - s, (b.right - b.left) * scale,
+    if (fillViewportQuad(viewport, screenQuad_, b.left * scale - s, b.top * scale - s, (b.right - b.left) * scale,
                          (b.bottom - b.top) * scale, grey(glowPassLevel(i)), b.left, b.top, b.right, b.bottom))
       device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   }

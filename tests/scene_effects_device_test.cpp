@@ -25,6 +25,8 @@
 
 namespace {
 
+using scene_test::in;
+
 constexpr UINT frameWidth = 800, frameHeight = 600;
 
 struct DeviceHost final : SceneHost {
@@ -241,7 +243,7 @@ int brightness(d3d8test::Rgb c) { return c.r + c.g + c.b; }
 // front of the sun throws a darker shaft than the corona beside it, and a corner far from the sun
 // is not touched.
 TEST_F(SceneEffectsDeviceTest, TheGlowBrightensTheFrameAroundTheSunWithShafts) {
-  fillTarget(scene->glowTarget, glowTargetSize, sunMask());
+  fillTarget(in(*scene).glowTarget, glowTargetSize, sunMask());
   D3DVIEWPORT8 viewport{};
   device->GetViewport(&viewport);
   ASSERT_EQ(viewport.Width, frameWidth);
@@ -290,11 +292,11 @@ TEST_F(SceneEffectsDeviceTest, CopiesCutToTheCoronaGiveTheFrameOfWholeCopies) {
   for (const Case& c : {Case{"drawn mask", -1.0f}, Case{"sun 8 degrees off", 8.0f}, Case{"sun 24 degrees off", 24.0f}}) {
     SCOPED_TRACE(c.what);
     if (c.yawOff < 0.0f) {
-      fillTarget(scene->glowTarget, glowTargetSize, sunMask());
+      fillTarget(in(*scene).glowTarget, glowTargetSize, sunMask());
       // The disc of sunMask: radius 95 texels about (170, 80).
-      scene->glowBounds = coronaBounds(170.0f / 256.0f, 80.0f / 256.0f, 192.0f / 256.0f, 256, 256);
+      in(*scene).glowBounds = coronaBounds(170.0f / 256.0f, 80.0f / 256.0f, 192.0f / 256.0f, 256, 256);
     } else {
-      const float a = (scene->sun.azimuth + c.yawOff) * radiansPerDegree, e = scene->sun.elevation * radiansPerDegree;
+      const float a = (in(*scene).sun.azimuth + c.yawOff) * radiansPerDegree, e = in(*scene).sun.elevation * radiansPerDegree;
       D3DXMATRIX towards;
       lookAtMatrix(D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)},
                    D3DXVECTOR3{0, 1, 0}, towards);
@@ -302,14 +304,14 @@ TEST_F(SceneEffectsDeviceTest, CopiesCutToTheCoronaGiveTheFrameOfWholeCopies) {
       device->BeginScene();
       ASSERT_TRUE(scene->drawGlowMask(context()));
       device->EndScene();
-      ASSERT_FALSE(scene->glowBounds.empty());
+      ASSERT_FALSE(in(*scene).glowBounds.empty());
     }
-    const GlowBounds cut = scene->glowBounds;
+    const GlowBounds cut = in(*scene).glowBounds;
     EXPECT_LT((cut.right - cut.left) * (cut.bottom - cut.top), 0.75f);
 
     Picture frames[2];
     for (int whole = 0; whole < 2; ++whole) {
-      scene->glowBounds = whole ? GlowBounds{} : cut;
+      in(*scene).glowBounds = whole ? GlowBounds{} : cut;
       device->BeginScene();
       drawBackdrop();
       scene->drawGlow(context(), viewport);
@@ -336,13 +338,13 @@ TEST_F(SceneEffectsDeviceTest, CopiesCutToTheCoronaGiveTheFrameOfWholeCopies) {
 // A depth surface of another size than the mask's target: the glow is skipped and the frame
 // keeps every pixel (the mask's black clear never reaches it).
 TEST_F(SceneEffectsDeviceTest, AGlowThatCannotBeDrawnLeavesTheFrameAsItWas) {
-  scene->glowDepth = host->table.createTarget(128, 128, TextureKind::depthStencil, false);
+  in(*scene).glowDepth = host->table.createTarget(128, 128, TextureKind::depthStencil, false);
   D3DVIEWPORT8 viewport{};
   device->GetViewport(&viewport);
   device->BeginScene();
   drawBackdrop();
   const Picture before = readFrame();
-  scene->sun.visible = 1;
+  in(*scene).sun.visible = 1;
   scene->drawSunGlow(context(), viewport);
   device->EndScene();
   EXPECT_EQ(readFrame(), before);
@@ -352,19 +354,19 @@ TEST_F(SceneEffectsDeviceTest, AGlowThatCannotBeDrawnLeavesTheFrameAsItWas) {
 // over a new frame: at full opacity it covers the whole viewport; at 128 the two frames are mixed
 // half and half.
 TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewShot) {
-  ASSERT_EQ(scene->shotFade.enabled, 1);
+  ASSERT_EQ(in(*scene).shotFade.enabled, 1);
   device->BeginScene();
   scene->render(device, 1.0f);
   device->EndScene();
   scene->takeSnapshot();
-  ASSERT_EQ(scene->shotFade.alpha, 255.0f);
+  ASSERT_EQ(in(*scene).shotFade.alpha, 255.0f);
   for (const float alpha : {255.0f, 128.0f}) {
     SCOPED_TRACE(alpha);
-    scene->shotFade.alpha = alpha;
+    in(*scene).shotFade.alpha = alpha;
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    scene->shotFade.drawFade(context(), scene->targets().snapshot());
+    in(*scene).shotFade.drawFade(context(), scene->targets().snapshot());
     device->EndScene();
     const Picture frame = readFrame();
     writePicture(alpha == 255.0f ? "fade-full" : "fade-half", frame, frameWidth, frameHeight);
@@ -381,7 +383,7 @@ TEST_F(SceneEffectsDeviceTest, TheSnapshotCoversTheViewportAndMixesWithTheNewSho
 // snapshot in two passes: at every opacity the frames are at most one level apart per channel
 // (one rounding instead of two).
 TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
-  ASSERT_EQ(scene->shotFade.enabled, 1);
+  ASSERT_EQ(in(*scene).shotFade.enabled, 1);
   device->BeginScene();
   scene->render(device, 1.0f);
   device->EndScene();
@@ -397,14 +399,14 @@ TEST_F(SceneEffectsDeviceTest, TheOnePassCrossfadeMixesAsDarkeningAndAddingDo) {
   for (const float alpha : {255.0f, 200.0f, 128.0f, 30.0f, 1.0f}) {
     SCOPED_TRACE(alpha);
     const DWORD a = DWORD(alpha);
-    scene->shotFade.alpha = alpha;
-    scene->shotFade.red = 250;
-    scene->shotFade.green = 200;
-    scene->shotFade.blue = 160;
+    in(*scene).shotFade.alpha = alpha;
+    in(*scene).shotFade.red = 250;
+    in(*scene).shotFade.green = 200;
+    in(*scene).shotFade.blue = 160;
     device->BeginScene();
     drawBackdrop();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    scene->shotFade.drawFade(context(), scene->targets().snapshot());
+    in(*scene).shotFade.drawFade(context(), scene->targets().snapshot());
     device->EndScene();
     const Picture onePass = readFrame();
 

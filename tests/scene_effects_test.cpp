@@ -80,7 +80,7 @@ ULONG referencesOf(IDirect3DSurface8* surface) { return static_cast<RecordingSur
 // The view from the origin towards the sun, then `yawOff` degrees to the side of it, with the
 // scene's projection.
 FrameView lookTowardsSun(const LandscapeScene& scene, float yawOff) {
-  const float a = (scene.sun.azimuth + yawOff) * radiansPerDegree, e = scene.sun.elevation * radiansPerDegree;
+  const float a = (scene.sun().azimuth + yawOff) * radiansPerDegree, e = scene.sun().elevation * radiansPerDegree;
   D3DXMATRIX view;
   lookAtMatrix(D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)},
                D3DXVECTOR3{0, 1, 0}, view);
@@ -376,7 +376,7 @@ TEST(ShotFadeTest, APictureMapsTexelForPixelOrScalesWithinItsPart) {
 TEST(ShotFadeTest, AChangeOfShotKeepsThePictureOnTheScreenAsTheSnapshot) {
   EffectsRig rig([](RecordingDevice& d) { d.viewport = D3DVIEWPORT8{0, 0, 1280, 720, 0.0f, 1.0f}; });
   LandscapeScene& s = *rig.scene;
-  ASSERT_EQ(s.shotFade.enabled, 1);
+  ASSERT_EQ(in(s).shotFade.enabled, 1);
   s.frameMove(16.0f);
   s.render(&rig.device);
   ASSERT_FALSE(rig.device.clears.empty());
@@ -387,13 +387,13 @@ TEST(ShotFadeTest, AChangeOfShotKeepsThePictureOnTheScreenAsTheSnapshot) {
   const int live = rig.device.liveObjects();
   rig.device.forget();
 
-  s.director.changeShot();
+  in(s).director.changeShot();
   s.frameMove(16.0f);
   EXPECT_TRUE(rig.device.calls.empty());   // the update draws nothing
-  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 0.0f);
 
   s.render(&rig.device);
-  EXPECT_EQ(s.shotFade.alpha, 255.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 255.0f);
   EXPECT_EQ(rig.device.traceOf({"BeginScene", "EndScene", "Present"}), "");
   ASSERT_EQ(rig.device.clears.size(), 1u);   // the new frame's own: the snapshot is not drawn again
   IDirect3DBaseTexture8* next = rig.device.clears[0].targetTexture;
@@ -437,10 +437,10 @@ TEST(ShotFadeTest, WithoutAPictureToKeepTheShotCuts) {
   EffectsRig rig;
   LandscapeScene& s = *rig.scene;
   const int live = rig.device.liveObjects();
-  s.director.changeShot();
+  in(s).director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
-  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 0.0f);
   EXPECT_TRUE(s.targets().snapshot().empty());
   ASSERT_EQ(rig.device.clears.size(), 1u);
   // Nothing but the picture itself is drawn with a scene target as its texture.
@@ -459,14 +459,14 @@ TEST(ShotFadeTest, ATargetTheDeviceRefusesMakesTheFrameGoStraightToTheBackBuffer
   s.render(&rig.device);
   const int live = rig.device.liveObjects();
   rig.device.forget();
-  s.director.changeShot();
+  in(s).director.changeShot();
   s.frameMove(16.0f);
   rig.device.renderTargetResults = {D3DERR_INVALIDCALL};
   s.render(&rig.device);
   ASSERT_EQ(rig.device.clears.size(), 1u);
   EXPECT_EQ(rig.device.clears[0].target, rig.backBuffer);
   for (const CapturingDevice::Draw& d : rig.device.draws) EXPECT_EQ(d.target, rig.backBuffer);
-  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 0.0f);
   rig.expectTargetsRestored(live);
 }
 
@@ -477,11 +477,11 @@ TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn)
   LandscapeScene& s = *rig.scene;
   s.frameMove(16.0f);
   s.render(&rig.device);
-  s.director.changeShot();
+  in(s).director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
   for (int frame = 0; frame < 5; ++frame) s.frameMove(16.0f);
-  const float alpha = s.shotFade.alpha;
+  const float alpha = in(s).shotFade.alpha;
   EXPECT_NEAR(alpha, 255.0f - 5 * 0.16f * 30.0f, 1e-3);
   IDirect3DTexture8* snapshot = s.targets().snapshot().texture;
   ASSERT_NE(snapshot, nullptr);
@@ -493,7 +493,7 @@ TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn)
   rig.device.forget();
 
   s.frameMove(16.0f);
-  EXPECT_NEAR(s.shotFade.alpha, alpha - 0.16f * 30.0f, 1e-3);
+  EXPECT_NEAR(in(s).shotFade.alpha, alpha - 0.16f * 30.0f, 1e-3);
   s.render(&rig.device);
   EXPECT_EQ(rig.device.draws[rig.device.draws.size() - 2].texture, snapshot);
   EXPECT_TRUE(rig.device.named("CreateTexture").empty());
@@ -512,31 +512,31 @@ TEST(ShotFadeTest, TargetsMissingAtLoadAreMadeAtTheNextReset) {
                          {D3DERR_OUTOFVIDEOMEMORY, 128, 128, D3DFMT_UNKNOWN, 1}};
   });
   LandscapeScene& s = *rig.scene;
-  ASSERT_EQ(s.shotFade.enabled, 0);
+  ASSERT_EQ(in(s).shotFade.enabled, 0);
   ASSERT_FALSE(s.targets().ready());
-  ASSERT_EQ(rig.host->textureTable.entry(s.glowTarget.index).present, 0);
+  ASSERT_EQ(rig.host->textureTable.entry(in(s).glowTarget.index).present, 0);
   s.frameMove(16.0f);
   s.render(&rig.device);
-  s.director.changeShot();
+  in(s).director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
-  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 0.0f);
 
   rig.device.Reset(nullptr);
   s.initDeviceObjects(&rig.device);
-  EXPECT_EQ(s.shotFade.enabled, 1);
+  EXPECT_EQ(in(s).shotFade.enabled, 1);
   EXPECT_EQ(s.targets().width(), 800u);
-  const TextureEntry& glow = rig.host->textureTable.entry(s.glowTarget.index);
+  const TextureEntry& glow = rig.host->textureTable.entry(in(s).glowTarget.index);
   EXPECT_EQ(glow.present, 1);
   D3DSURFACE_DESC desc{};
   ASSERT_EQ(glow.texture->GetLevelDesc(0, &desc), D3D_OK);
   EXPECT_EQ(desc.Width, 256u);
   s.frameMove(16.0f);
   s.render(&rig.device);
-  s.director.changeShot();
+  in(s).director.changeShot();
   s.frameMove(16.0f);
   s.render(&rig.device);
-  EXPECT_EQ(s.shotFade.alpha, 255.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 255.0f);
 }
 
 // ---- the scene's size ---------------------------------------------------------------------------
@@ -566,16 +566,16 @@ TEST(SceneScaleTest, TheGlowAndTheCrossfadeWorkAtTheInternalSizeAcrossAReset) {
     // A frame on the screen, then a change of shot with the sun straight ahead.
     s.frameMove(16.0f);
     s.render(&rig.device, c.fraction);
-    s.director.changeShot();
+    in(s).director.changeShot();
     s.frameMove(16.0f);
-    s.sun.azimuth = s.frameView().yaw;
-    s.sun.elevation = s.frameView().pitch;
+    in(s).sun.azimuth = s.frameView().yaw;
+    in(s).sun.elevation = s.frameView().pitch;
     rig.device.forget();
     s.render(&rig.device, c.fraction);
-    ASSERT_EQ(s.sun.visible, 1);
-    ASSERT_EQ(s.shotFade.alpha, 255.0f);
+    ASSERT_EQ(in(s).sun.visible, 1);
+    ASSERT_EQ(in(s).shotFade.alpha, 255.0f);
 
-    IDirect3DBaseTexture8* glow = rig.host->textureTable.entry(s.glowTarget.index).texture;
+    IDirect3DBaseTexture8* glow = rig.host->textureTable.entry(in(s).glowTarget.index).texture;
     IDirect3DBaseTexture8* picture = s.targets().current().texture;
     int glowCopies = 0, mixes = 0;
     for (size_t i = 0; i + 1 < rig.device.draws.size(); ++i) {
@@ -623,7 +623,7 @@ TEST(SunGlowTest, TheMaskGoesToItsTargetAndSevenStretchedCopiesToTheFrame) {
     SCOPED_TRACE(i);
     const CapturingDevice::Draw& d = rig.device.draws[size_t(1 + i)];
     EXPECT_EQ(d.target, rig.backBuffer);
-    EXPECT_EQ(d.texture, rig.host->textureTable.entry(s.glowTarget.index).texture);
+    EXPECT_EQ(d.texture, rig.host->textureTable.entry(in(s).glowTarget.index).texture);
     EXPECT_EQ(d.srcBlend, DWORD(D3DBLEND_SRCCOLOR));
     EXPECT_EQ(d.destBlend, DWORD(D3DBLEND_ONE));
     EXPECT_EQ(d.blending, 1u);
@@ -704,15 +704,15 @@ TEST(SunGlowTest, EachCopyCoversOnlyWhereTheCoronaLands) {
     EXPECT_EQ(rig.device.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));
     EXPECT_EQ(rig.device.renderStates[D3DRS_ZENABLE], 0u);
     if (!c.copies) {
-      EXPECT_TRUE(s.glowBounds.empty());
+      EXPECT_TRUE(in(s).glowBounds.empty());
       continue;
     }
     // The corona on the square mask: its size as a fraction of the mask, centred where the sun is.
-    const float half = 0.5f * s.sun.size, margin = 2.0f / 256.0f;
-    const float left = std::max(0.0f, s.sun.screenX - half - margin);
-    const float right = std::min(1.0f, s.sun.screenX + half + margin);
-    const float top = std::max(0.0f, s.sun.screenY - half - margin);
-    const float bottom = std::min(1.0f, s.sun.screenY + half + margin);
+    const float half = 0.5f * in(s).sun.size, margin = 2.0f / 256.0f;
+    const float left = std::max(0.0f, in(s).sun.screenX - half - margin);
+    const float right = std::min(1.0f, in(s).sun.screenX + half + margin);
+    const float top = std::max(0.0f, in(s).sun.screenY - half - margin);
+    const float bottom = std::min(1.0f, in(s).sun.screenY + half + margin);
     EXPECT_LT((right - left) * (bottom - top), 0.25f);   // a small part of the mask
     for (int i = 0; i < glowPassCount; ++i) {
       SCOPED_TRACE(i);

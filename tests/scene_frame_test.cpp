@@ -51,13 +51,13 @@ TEST(SceneFrameTest, ElapsedMillisecondsBecomeTimeUnits) {
     SCOPED_TRACE(c.elapsedMs);
     LoadedRig rig;
     LandscapeScene& s = *rig.scene;
-    s.soundInterval = 1000.0f;   // no effect in the way of the timer
+    in(s).soundInterval = 1000.0f;   // no effect in the way of the timer
     const size_t calls = rig.device.calls.size();
     s.frameMove(c.elapsedMs);
     EXPECT_EQ(rig.device.calls.size(), calls);   // the update never touches the device
-    EXPECT_FLOAT_EQ(s.soundTimer, c.dt);
-    EXPECT_FLOAT_EQ(s.smokeTimer, c.dt > 1.25f ? 0.0f : c.dt);   // a particle was emitted
-    EXPECT_NEAR(s.shaderClock.seconds, c.dt * 0.1, 1e-7);
+    EXPECT_FLOAT_EQ(in(s).soundTimer, c.dt);
+    EXPECT_FLOAT_EQ(in(s).smokeTimer, c.dt > 1.25f ? 0.0f : c.dt);   // a particle was emitted
+    EXPECT_NEAR(in(s).shaderClock.seconds, c.dt * 0.1, 1e-7);
   }
 }
 
@@ -79,14 +79,14 @@ TEST(SceneFrameTest, TheFirstAmbientEffectPlaysJustAfterTwoTenthsOfASecond) {
   EXPECT_LE(calls[1].volume, 100);
   EXPECT_GE(calls[1].pan, -100);
   EXPECT_LE(calls[1].pan, 100);
-  EXPECT_EQ(s.soundTimer, 0.0f);
-  EXPECT_GE(s.soundInterval, 30.0f);
-  EXPECT_LE(s.soundInterval, 40.0f);
+  EXPECT_EQ(in(s).soundTimer, 0.0f);
+  EXPECT_GE(in(s).soundInterval, 30.0f);
+  EXPECT_LE(in(s).soundInterval, 40.0f);
 
   // The next one comes after the new interval; a play that starts nothing changes no playback.
   rig.host->fakeSound.refuse = true;
   calls.clear();
-  const int framesToNext = int(std::floor(s.soundInterval / 0.16f)) + 1;
+  const int framesToNext = int(std::floor(in(s).soundInterval / 0.16f)) + 1;
   for (int frame = 1; frame < framesToNext; ++frame) s.frameMove(16.0f);
   EXPECT_TRUE(calls.empty());
   s.frameMove(16.0f);
@@ -102,8 +102,8 @@ TEST(SceneFrameTest, ASilentRunDrawsTheSameRandomValues) {
     rig.host->withSound = withSound;
     rig.host->fakeSound.refuse = refuse;
     for (int frame = 0; frame < 600; ++frame) rig.scene->frameMove(16.0f);
-    return std::vector<float>{rig.scene->soundInterval, rig.scene->smoke.particles[3].lifetime,
-                              rig.scene->director.cameraEye.x};
+    return std::vector<float>{in(*rig.scene).soundInterval, in(*rig.scene).smoke.particles[3].lifetime,
+                              in(*rig.scene).director.cameraEye.x};
   };
   const auto loud = run(true, false);
   EXPECT_EQ(run(false, false), loud);
@@ -114,18 +114,18 @@ TEST(SceneFrameTest, ASilentRunDrawsTheSameRandomValues) {
 TEST(SceneFrameTest, TheCrossfadeAdvancesEveryFrame) {
   LoadedRig rig;
   LandscapeScene& s = *rig.scene;
-  s.shotFade.enabled = 1;
-  s.shotFade.direction = 0;
-  s.shotFade.alpha = 255.0f;
+  in(s).shotFade.enabled = 1;
+  in(s).shotFade.direction = 0;
+  in(s).shotFade.alpha = 255.0f;
   float expected = 255.0f;
   for (int frame = 1; frame <= 30; ++frame) {
     s.frameMove(16.0f);
     expected = std::max(0.0f, expected - 0.16f * 30.0f);
-    ASSERT_NEAR(s.shotFade.alpha, expected, 1e-3) << "frame " << frame << ", sound timer " << s.soundTimer;
+    ASSERT_NEAR(in(s).shotFade.alpha, expected, 1e-3) << "frame " << frame << ", sound timer " << in(s).soundTimer;
   }
   EXPECT_FALSE(rig.host->fakeSound.calls.empty());   // an effect started during the fade
   for (int frame = 0; frame < 60; ++frame) s.frameMove(16.0f);
-  EXPECT_EQ(s.shotFade.alpha, 0.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 0.0f);
 }
 
 TEST(SceneFrameTest, OneSmokeParticleEveryEighthFrameOfSixteenMilliseconds) {
@@ -133,12 +133,12 @@ TEST(SceneFrameTest, OneSmokeParticleEveryEighthFrameOfSixteenMilliseconds) {
   LandscapeScene& s = *rig.scene;
   std::vector<int> emitted;
   for (int frame = 1; frame <= 40; ++frame) {
-    const int before = s.smoke.liveParticles();
+    const int before = in(s).smoke.liveParticles();
     s.frameMove(16.0f);
-    if (s.smoke.liveParticles() > before) emitted.push_back(frame);
+    if (in(s).smoke.liveParticles() > before) emitted.push_back(frame);
   }
   EXPECT_EQ(emitted, (std::vector<int>{8, 16, 24, 32, 40}));
-  const SmokeParticle& p = s.smoke.particles[0];
+  const SmokeParticle& p = in(s).smoke.particles[0];
   EXPECT_EQ(p.alive, 1);
   // Moved in the frame that emitted it too: one unit up per time unit.
   EXPECT_NEAR(p.position[1], 199.0f + 33 * 0.16f, 1e-3);
@@ -153,7 +153,7 @@ TEST(SceneFrameTest, ShaderPhasesMoveSmoothlyAtAnyAge) {
     SCOPED_TRACE(start);
     LoadedRig rig;
     LandscapeScene& s = *rig.scene;
-    s.shaderClock.seconds = start;
+    in(s).shaderClock.seconds = start;
     std::vector<float> previous;
     for (int frame = 0; frame < 120; ++frame) {
       s.frameMove(16.0f);
@@ -180,7 +180,7 @@ TEST(SceneFrameTest, TheViewFollowsTheCamera) {
   LandscapeScene& s = *rig.scene;
   s.initDeviceObjects(&rig.device);
   s.frameMove(16.0f);
-  const CameraDirector& d = s.director;
+  const CameraDirector& d = in(s).director;
   const D3DMATRIX& view = s.frameView().view;
   EXPECT_EQ(std::memcmp(&s.frameView().projection, &rig.device.transforms[D3DTS_PROJECTION], sizeof(D3DMATRIX)), 0);
   FrustumPlane planes[frustumPlaneCount];
@@ -306,14 +306,14 @@ TEST(SceneDrawTest, PassesDrawInOrderWithTheirStates) {
   const size_t start = rig.device.calls.size();
   drawScene(rig);
 
-  const void* skyBuffer = rig.host->pool.vertexRecord(s.skyBox.buffer()).buffer;
+  const void* skyBuffer = rig.host->pool.vertexRecord(in(s).skyBox.buffer()).buffer;
   std::vector<const void*> groundBuffers;
-  for (int32_t i = 0; i < s.terrain.layerCount(); ++i) {
-    groundBuffers.push_back(s.terrain.layer(i).opaqueBuffer);
-    groundBuffers.push_back(s.terrain.layer(i).blendBuffer);
+  for (int32_t i = 0; i < in(s).terrain.layerCount(); ++i) {
+    groundBuffers.push_back(in(s).terrain.layer(i).opaqueBuffer);
+    groundBuffers.push_back(in(s).terrain.layer(i).blendBuffer);
   }
   std::vector<const void*> shadowBuffers;
-  for (const ShadowBlock& b : s.shadowMap.blocks()) shadowBuffers.push_back(rig.host->pool.vertexRecord(b.buffer).buffer);
+  for (const ShadowBlock& b : in(s).shadowMap.blocks()) shadowBuffers.push_back(rig.host->pool.vertexRecord(b.buffer).buffer);
   auto in = [](const std::vector<const void*>& v, const void* p) { return p && std::find(v.begin(), v.end(), p) != v.end(); };
 
   std::string order;
@@ -410,7 +410,7 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
   const FrameView frame = makeFrameView(view, s.projection());
   const size_t start = rig.device.calls.size();
   s.drawScene(DrawContext{&rig.device, rig.host->textureTable, rig.host->pool, frame});
-  EXPECT_EQ(s.sun.visible, 1);
+  EXPECT_EQ(in(s).sun.visible, 1);
 
   BufferPool& pool = rig.host->pool;
   TextureManager& textures = rig.host->textureTable;
@@ -418,19 +418,19 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
   auto note = [&](const void* buffer, char pass) {
     if (buffer) passOf[buffer] = pass;
   };
-  note(pool.vertexRecord(s.skyBox.buffer()).buffer, 's');
-  note(s.sun.quad(), 'S');
-  for (int32_t i = 0; i < s.terrain.layerCount(); ++i) {
-    note(s.terrain.layer(i).opaqueBuffer, 't');
-    note(s.terrain.layer(i).blendBuffer, 't');
+  note(pool.vertexRecord(in(s).skyBox.buffer()).buffer, 's');
+  note(in(s).sun.quad(), 'S');
+  for (int32_t i = 0; i < in(s).terrain.layerCount(); ++i) {
+    note(in(s).terrain.layer(i).opaqueBuffer, 't');
+    note(in(s).terrain.layer(i).blendBuffer, 't');
   }
-  for (const ShadowBlock& b : s.shadowMap.blocks()) note(pool.vertexRecord(b.buffer).buffer, 'm');
-  for (int32_t j = 0; j < s.sceneMap.modelCount(); ++j)
-    for (const Mesh& mesh : s.sceneMap.mapModel(j).model.meshes())
+  for (const ShadowBlock& b : in(s).shadowMap.blocks()) note(pool.vertexRecord(b.buffer).buffer, 'm');
+  for (int32_t j = 0; j < in(s).sceneMap.modelCount(); ++j)
+    for (const Mesh& mesh : in(s).sceneMap.mapModel(j).model.meshes())
       if (mesh.vertexBuffer >= 0) note(pool.vertexRecord(mesh.vertexBuffer).buffer, 'M');
-  for (int32_t i = 0; i < s.river.pathCount(); ++i)
-    if (s.river.path(i).strip >= 0) note(pool.vertexRecord(s.river.path(i).strip).buffer, 'r');
-  for (const GrassRegion& r : s.grass.regions()) note(r.buffer, 'g');
+  for (int32_t i = 0; i < in(s).river.pathCount(); ++i)
+    if (in(s).river.path(i).strip >= 0) note(pool.vertexRecord(in(s).river.path(i).strip).buffer, 'r');
+  for (const GrassRegion& r : in(s).grass.regions()) note(r.buffer, 'g');
 
   std::string order;
   std::map<char, int> draws;
@@ -450,7 +450,7 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
         EXPECT_EQ(rs(D3DRS_ALPHABLENDENABLE), 1u);
         EXPECT_EQ(rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
         EXPECT_EQ(rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
-        EXPECT_EQ(d.textures[0], textures.entry(s.sun.corona.index).texture);
+        EXPECT_EQ(d.textures[0], textures.entry(in(s).sun.corona.index).texture);
         break;
       case 'M':   // lit, depth tested and written, the light map's stage ready with no texture on it
         EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
@@ -464,15 +464,15 @@ TEST(SceneDrawTest, EveryMemberOfTheBuiltSceneDrawsInItsPass) {
         EXPECT_EQ(d.textures[1], nullptr);
         break;
       case 'r':   // through the river shader, depth tested, first coordinates untransformed
-        EXPECT_EQ(d.shader, s.river.shader());
+        EXPECT_EQ(d.shader, in(s).river.shader());
         EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
         EXPECT_EQ(rs(D3DRS_AMBIENT), 0xFF4B4B4Bu);
         EXPECT_EQ(ts(0, D3DTSS_TEXCOORDINDEX), 0u);
         EXPECT_EQ(ts(0, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_DISABLE));
         break;
       case 'g':   // through the grass shader with the grass picture, blended and alpha tested
-        EXPECT_EQ(d.shader, s.grass.shader());
-        EXPECT_EQ(d.textures[0], textures.entry(s.grassTexture.index).texture);
+        EXPECT_EQ(d.shader, in(s).grass.shader());
+        EXPECT_EQ(d.textures[0], textures.entry(in(s).grassTexture.index).texture);
         EXPECT_EQ(rs(D3DRS_ZENABLE), 1u);
         EXPECT_EQ(rs(D3DRS_ALPHABLENDENABLE), 1u);
         EXPECT_EQ(rs(D3DRS_ALPHATESTENABLE), 1u);

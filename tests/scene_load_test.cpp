@@ -49,64 +49,64 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   LandscapeScene& s = *rig.scene;
 
   EXPECT_EQ(rig.host->log, loadLines);
-  EXPECT_TRUE(s.terrain.loaded());
-  EXPECT_FALSE(s.shadowMap.blocks().empty());
-  EXPECT_GE(s.shadowMap.picture.index, 0);
-  EXPECT_EQ(s.skyBox.setCount(), 1);
-  EXPECT_GT(s.tracks.trackCount, 0);
-  EXPECT_EQ(s.tracks.loadError(), nullptr) << s.tracks.loadError();
-  EXPECT_GT(s.director.shotList.count, 0);
-  EXPECT_EQ(s.sceneMap.followTracks, 1);
-  EXPECT_EQ(s.tracks.follower.useLookAt, 1);
-  EXPECT_EQ(s.shotFade.direction, 0);
-  EXPECT_EQ(s.shotFade.rate, 30.0f);
-  EXPECT_EQ(s.shotFade.alpha, 0.0f);
-  EXPECT_EQ(s.shotFade.enabled, 1);
-  EXPECT_GE(s.smoke.buffer, 0);
+  EXPECT_TRUE(in(s).terrain.loaded());
+  EXPECT_FALSE(in(s).shadowMap.blocks().empty());
+  EXPECT_GE(in(s).shadowMap.picture.index, 0);
+  EXPECT_EQ(in(s).skyBox.setCount(), 1);
+  EXPECT_GT(in(s).tracks.trackCount, 0);
+  EXPECT_EQ(in(s).tracks.loadError(), nullptr) << in(s).tracks.loadError();
+  EXPECT_GT(in(s).director.shotList.count, 0);
+  EXPECT_EQ(in(s).sceneMap.followTracks, 1);
+  EXPECT_EQ(in(s).tracks.follower.useLookAt, 1);
+  EXPECT_EQ(in(s).shotFade.direction, 0);
+  EXPECT_EQ(in(s).shotFade.rate, 30.0f);
+  EXPECT_EQ(in(s).shotFade.alpha, 0.0f);
+  EXPECT_EQ(in(s).shotFade.enabled, 1);
+  EXPECT_GE(in(s).smoke.buffer, 0);
 
   // Every member's content is in place: the river's strips with their shader and textures, the
   // grass's tufts with their shader, the map's models, the sun at its fixed place with its
   // corona.
-  ASSERT_GT(s.river.pathCount(), 0);
-  EXPECT_NE(s.river.shader(), 0u);
-  for (int32_t i = 0; i < s.river.pathCount(); ++i) EXPECT_GE(s.river.path(i).texture.index, 0) << i;
-  EXPECT_GT(s.grass.tuftCount(), 0);
-  EXPECT_NE(s.grass.shader(), 0u);
-  EXPECT_GE(s.grassTexture.index, 0);
-  ASSERT_GT(s.sceneMap.modelCount(), 0);
-  EXPECT_GT(s.sceneMap.placementCount(), 0);
-  for (int32_t j = 0; j < s.sceneMap.modelCount(); ++j) EXPECT_FALSE(s.sceneMap.mapModel(j).model.empty()) << j;
-  EXPECT_EQ(s.sun.azimuth, 225.0f);
-  EXPECT_EQ(s.sun.elevation, 20.0f);
-  EXPECT_EQ(s.sun.distance, 100.0f);
-  EXPECT_NE(s.sun.quad(), nullptr);
-  EXPECT_GE(s.sun.corona.index, 0);
+  ASSERT_GT(in(s).river.pathCount(), 0);
+  EXPECT_NE(in(s).river.shader(), 0u);
+  for (int32_t i = 0; i < in(s).river.pathCount(); ++i) EXPECT_GE(in(s).river.path(i).texture.index, 0) << i;
+  EXPECT_GT(in(s).grass.tuftCount(), 0);
+  EXPECT_NE(in(s).grass.shader(), 0u);
+  EXPECT_GE(in(s).grassTexture.index, 0);
+  ASSERT_GT(in(s).sceneMap.modelCount(), 0);
+  EXPECT_GT(in(s).sceneMap.placementCount(), 0);
+  for (int32_t j = 0; j < in(s).sceneMap.modelCount(); ++j) EXPECT_FALSE(in(s).sceneMap.mapModel(j).model.empty()) << j;
+  EXPECT_EQ(in(s).sun.azimuth, 225.0f);
+  EXPECT_EQ(in(s).sun.elevation, 20.0f);
+  EXPECT_EQ(in(s).sun.distance, 100.0f);
+  EXPECT_NE(in(s).sun.quad(), nullptr);
+  EXPECT_GE(in(s).sun.corona.index, 0);
 
   // The creatures stand unwatched at the start of their start segments, facing along their
   // paths; the director sees the same records, and the watchable ones are in the shot list.
   int creatures = 0;
   std::vector<int32_t> watchable;
-  for (int32_t i = 0; i < s.sceneMap.placementCount(); ++i) {
-    const CreatureTrack& c = s.sceneMap.placement(i).creature;
-    EXPECT_EQ(s.creature(i), &s.sceneMap.placement(i).creature);
+  for (int32_t i = 0; i < in(s).sceneMap.placementCount(); ++i) {
+    const CreatureTrack& c = in(s).sceneMap.placement(i).creature;
+    EXPECT_EQ(s.creature(i), &in(s).sceneMap.placement(i).creature);
     if (c.trackIndex == -1) continue;
     ++creatures;
     SCOPED_TRACE(i);
-    ASSERT_NE(s.tracks.track(c.trackIndex), nullptr);
+    ASSERT_NE(in(s).tracks.track(c.trackIndex), nullptr);
     EXPECT_EQ(c.currentSegment, c.startSegment);
     EXPECT_EQ(c.distance, 0.0f);
     EXPECT_EQ(c.watchActive, 0);
-    const TrackKey& key = s.tracks.track(c.trackIndex)->keys[size_t(c.startSegment) * 3];
+    const TrackKey& key = in(s).tracks.track(c.trackIndex)->keys[size_t(c.startSegment) * 3];
     EXPECT_NEAR(c.trackPosition.x, key.point.x, 1e-3f);
     EXPECT_NEAR(c.trackPosition.z, key.point.z, 1e-3f);
     if (c.mayBeWatched) watchable.push_back(i);
   }
   EXPECT_GT(creatures, 0);
-  EXPECT_EQ(s.creatureCount(), s.sceneMap.placementCount());
+  EXPECT_EQ(s.creatureCount(), in(s).sceneMap.placementCount());
   EXPECT_EQ(s.creature(s.creatureCount()), nullptr);
   EXPECT_EQ(s.creature(-1), nullptr);
   std::vector<int32_t> creatureShots;
-  for (const ShotEntry& e : shotsOf(s.director))
+  for (const ShotEntry& e : shotsOf(in(s).director))
     if (e.creature) creatureShots.push_back(e.index);
   std::sort(creatureShots.begin(), creatureShots.end());
   EXPECT_EQ(creatureShots, watchable);
@@ -118,21 +118,21 @@ TEST(SceneLoadTest, BuiltArchiveLoadsEveryMemberInOrder) {
   EXPECT_EQ(t.entry(0).kind, TextureKind::depthStencil);
   EXPECT_EQ(t.entry(1).kind, TextureKind::renderTarget);
   EXPECT_EQ(t.entry(1).width, 256);
-  EXPECT_EQ(s.glowDepth.index, 0);
-  EXPECT_EQ(s.glowTarget.index, 1);
+  EXPECT_EQ(in(s).glowDepth.index, 0);
+  EXPECT_EQ(in(s).glowTarget.index, 1);
   std::map<int32_t, int> stageOf;
   auto note = [&](const TextureSlot& slot, int stage) {
     if (slot.index >= 0) stageOf[slot.index] = stage;
   };
-  for (int32_t i = 0; i < s.river.pathCount(); ++i) note(s.river.path(i).texture, 1);
-  for (int32_t i = 0; i < s.terrain.layerCount(); ++i) note(s.terrain.layer(i).texture, 2);
-  for (int32_t j = 0; j < s.sceneMap.modelCount(); ++j)
-    for (const ModelMaterial& m : s.sceneMap.mapModel(j).model.materials()) note(m.texture1, 3);
-  note(s.sun.corona, 4);
-  for (const TextureSlot& face : s.skyBox.set(0).face) note(face, 5);
-  note(s.grassTexture, 6);
-  note(s.smoke.texture, 7);
-  note(s.shadowMap.picture, 8);
+  for (int32_t i = 0; i < in(s).river.pathCount(); ++i) note(in(s).river.path(i).texture, 1);
+  for (int32_t i = 0; i < in(s).terrain.layerCount(); ++i) note(in(s).terrain.layer(i).texture, 2);
+  for (int32_t j = 0; j < in(s).sceneMap.modelCount(); ++j)
+    for (const ModelMaterial& m : in(s).sceneMap.mapModel(j).model.materials()) note(m.texture1, 3);
+  note(in(s).sun.corona, 4);
+  for (const TextureSlot& face : in(s).skyBox.set(0).face) note(face, 5);
+  note(in(s).grassTexture, 6);
+  note(in(s).smoke.texture, 7);
+  note(in(s).shadowMap.picture, 8);
   int previous = 0;
   for (int32_t i = 2; i < t.count(); ++i) {
     ASSERT_TRUE(stageOf.count(i)) << t.entry(i).name << " belongs to no member";
@@ -150,7 +150,7 @@ TEST(SceneLoadTest, TheSeedFixesTheShotOrder) {
     SceneRig rig;
     rig.host->options.seed = seed;
     rig.scene->loadScene(&rig.device, archive);
-    return shotsOf(rig.scene->director);
+    return shotsOf(in(*rig.scene).director);
   };
   const auto first = shotsWithSeed(7);
   ASSERT_GT(first.size(), 3u);
@@ -192,18 +192,18 @@ TEST(SceneLoadTest, MissingAndRefusedFilesLeaveTheirMembersEmpty) {
       if (c.log[i] != "?") {
         EXPECT_EQ(rig.host->log[i], c.log[i]);
       }
-    EXPECT_EQ(s.terrain.loaded(), c.terrain);
+    EXPECT_EQ(in(s).terrain.loaded(), c.terrain);
     // The shadow blocks stand on the ground: none without it.
-    EXPECT_EQ(s.shadowMap.blocks().empty(), !c.terrain);
-    EXPECT_EQ(s.skyBox.setCount(), c.skySets);
-    EXPECT_EQ(s.director.shotList.count, c.shots);
-    EXPECT_EQ(s.sceneMap.followTracks, 1);
+    EXPECT_EQ(in(s).shadowMap.blocks().empty(), !c.terrain);
+    EXPECT_EQ(in(s).skyBox.setCount(), c.skySets);
+    EXPECT_EQ(in(s).director.shotList.count, c.shots);
+    EXPECT_EQ(in(s).sceneMap.followTracks, 1);
     // Without a map there are no creatures: only camera tracks make shots.
     EXPECT_EQ(s.creatureCount(), 0);
-    for (int32_t i = 0; i < s.director.shotList.count; ++i) EXPECT_EQ(s.director.shotList.entries[i].creature, 0);
+    for (int32_t i = 0; i < in(s).director.shotList.count; ++i) EXPECT_EQ(in(s).director.shotList.entries[i].creature, 0);
     // Screen quad, the sun's quad, the smoke's particles and the crossfade's quad, plus the sky
     // box's and the ground's buffers when they were loaded; no grass without ground.
-    EXPECT_EQ(s.grass.tuftCount(), 0);
+    EXPECT_EQ(in(s).grass.tuftCount(), 0);
     if (!c.terrain && c.skySets == 0) {
       EXPECT_EQ(vertexBuffersMade(rig.device), 4);
     }
@@ -236,11 +236,11 @@ TEST(SceneLoadTest, MapCreaturesArePlacedGetShotsAndMove) {
   const CreatureTrack& w = *s.creature(1);
   EXPECT_EQ(w.currentSegment, 1);
   EXPECT_EQ(w.distance, 0.0f);
-  EXPECT_NEAR(w.trackPosition.x, s.tracks.track(0)->keys[3].point.x, 1e-4f);
-  EXPECT_NEAR(w.trackPosition.z, s.tracks.track(0)->keys[3].point.z, 1e-4f);
+  EXPECT_NEAR(w.trackPosition.x, in(s).tracks.track(0)->keys[3].point.x, 1e-4f);
+  EXPECT_NEAR(w.trackPosition.z, in(s).tracks.track(0)->keys[3].point.z, 1e-4f);
   EXPECT_EQ(s.creature(2)->currentSegment, 0);
 
-  std::vector<ShotEntry> shots = shotsOf(s.director);
+  std::vector<ShotEntry> shots = shotsOf(in(s).director);
   std::sort(shots.begin(), shots.end(), [](const ShotEntry& a, const ShotEntry& b) {
     return std::tie(a.creature, a.index) < std::tie(b.creature, b.index);
   });
@@ -251,7 +251,7 @@ TEST(SceneLoadTest, MapCreaturesArePlacedGetShotsAndMove) {
   EXPECT_GT(s.creature(2)->distance + float(s.creature(2)->currentSegment) * 1000.0f, before);
   EXPECT_EQ(s.creature(0)->trackIndex, -1);
   EXPECT_EQ(s.creature(0)->distance, 0.0f);
-  EXPECT_EQ(s.sceneMap.placement(0).position.x, 5.0f);
+  EXPECT_EQ(in(s).sceneMap.placement(0).position.x, 5.0f);
 }
 
 // Without any shot the camera holds the director's fixed view, frame after frame.
@@ -260,7 +260,7 @@ TEST(SceneLoadTest, WithoutShotsTheCameraHoldsTheFixedView) {
   SceneRig rig;
   ASSERT_EQ(rig.scene->loadScene(&rig.device, archive.file), S_OK);
   for (int frame = 0; frame < 20; ++frame) rig.scene->frameMove(16.0f);
-  const CameraDirector& d = rig.scene->director;
+  const CameraDirector& d = in(*rig.scene).director;
   EXPECT_EQ(d.shotList.count, 0);
   EXPECT_EQ(d.cameraEye.x, fixedViewEye.x);
   EXPECT_EQ(d.cameraEye.y, fixedViewEye.y);
@@ -275,8 +275,8 @@ TEST(SceneLoadTest, ARefusedScreenQuadStopsTheLoadBeforeAnythingElse) {
   EXPECT_EQ(rig.scene->loadScene(&rig.device, archive.file), E_FAIL);
   EXPECT_TRUE(rig.host->log.empty());
   EXPECT_EQ(rig.host->textureTable.count(), 0);
-  EXPECT_EQ(rig.scene->tracks.trackCount, 0);
-  EXPECT_FALSE(rig.scene->terrain.loaded());
+  EXPECT_EQ(in(*rig.scene).tracks.trackCount, 0);
+  EXPECT_FALSE(in(*rig.scene).terrain.loaded());
 }
 
 // The full-viewport strip: depth and rhw are the maker's (no pass rewrites them), the corners in
@@ -286,7 +286,7 @@ TEST(SceneLoadTest, ScreenQuadHoldsTheStripCorners) {
   SceneRig rig;
   PackedArchive archive({});
   ASSERT_EQ(rig.scene->loadScene(&rig.device, archive.file), S_OK);
-  const auto* quad = static_cast<RecordingVertexBuffer*>(rig.scene->screenQuad);
+  const auto* quad = static_cast<RecordingVertexBuffer*>(in(*rig.scene).screenQuad);
   ASSERT_NE(quad, nullptr);
   ASSERT_EQ(quad->bytes.size(), 112u);
   ScreenVertex v[4];

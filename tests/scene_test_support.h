@@ -75,6 +75,58 @@ struct SceneRig {
   std::unique_ptr<LandscapeScene> scene = std::make_unique<LandscapeScene>(*host);
 };
 
+// The scene's members, for tests: every one by reference.
+}  // namespace scene_test
+
+struct SceneProbe {
+  explicit SceneProbe(LandscapeScene& s)
+      : smoke(s.smoke_),
+        sun(s.sun_),
+        skyBox(s.skyBox_),
+        shotFade(s.shotFade_),
+        river(s.river_),
+        sceneMap(s.sceneMap_),
+        shadowMap(s.shadowMap_),
+        tracks(s.tracks_),
+        director(s.director_),
+        terrain(s.terrain_),
+        grass(s.grass_),
+        soundTimer(s.soundTimer_),
+        soundInterval(s.soundInterval_),
+        screenQuad(s.screenQuad_),
+        glowTarget(s.glowTarget_),
+        glowDepth(s.glowDepth_),
+        glowBounds(s.glowBounds_),
+        grassTexture(s.grassTexture_),
+        shaderClock(s.shaderClock_),
+        smokeTimer(s.smokeTimer_),
+        random(s.random_) {}
+  SmokeSystem& smoke;
+  Sun& sun;
+  SkyBox& skyBox;
+  ShotFade& shotFade;
+  River& river;
+  SceneMap& sceneMap;
+  TerrainShadowMap& shadowMap;
+  TrackSet& tracks;
+  CameraDirector& director;
+  Terrain& terrain;
+  Grass& grass;
+  float& soundTimer;
+  float& soundInterval;
+  IDirect3DVertexBuffer8*& screenQuad;
+  TextureSlot& glowTarget;
+  TextureSlot& glowDepth;
+  GlowBounds& glowBounds;
+  TextureSlot& grassTexture;
+  ShaderClock& shaderClock;
+  float& smokeTimer;
+  RandomNumbers& random;
+};
+namespace scene_test {
+
+inline SceneProbe in(LandscapeScene& scene) { return SceneProbe(scene); }
+
 // The scene pass through the frame's view that the last update made.
 inline void drawScene(LandscapeScene& scene, FakeHost& host, IDirect3DDevice8* device) {
   scene.drawScene(DrawContext{device, host.textureTable, host.pool, scene.frameView()});
