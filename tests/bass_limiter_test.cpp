@@ -1,15 +1,17 @@
 // bass_limiter_test.cpp — the master bus's limiter on made-up signals: what stays under the
 // ceiling passes unchanged, steps, bursts and peaks between samples are held under it with smooth
-// gain changes and a calm recovery, any block size gives the same result, and processing
-// allocates nothing.
+// gain changes and a calm recovery, any block size gives the same result, and neither it nor the
+// mix around it allocates in the output thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/bass/limiter.h"
+#include "platform/bass/mixer.h"
 #include "sound_test_support.h"
 #include "tests/counting_allocator.h"
 
@@ -172,13 +174,33 @@ TEST(Limiter, GainChangesAreSmooth) {
   EXPECT_GT(gain.back(), 0.999) << "two seconds after";
 }
 
-TEST(Limiter, ProcessesWithoutAllocating) {
+// The output thread's work allocates nothing: the limiter alone, and a whole period of the mix
+// with a sample looping and a stream decoding.
+TEST(Limiter, TheMasterBusRunsWithoutAllocating) {
   Limiter limiter(kRate);
   std::vector<float> block = signal(2048, [](size_t i, int) { return sine(i, 300, 1.5); });
-  const long before = allocationCount();
+  long before = allocationCount();
   for (int period = 0; period < 50; ++period) limiter.process(block.data(), 2048);
   EXPECT_EQ(allocationCount(), before);
   EXPECT_LT(limiter.meter().lowestGain, 0.6f);
+
+  std::vector<float> loud(2 * 20000);
+  for (size_t i = 0; i < loud.size(); ++i) loud[i] = sine(i / 2, 500, 0.9);
+  const std::string ogg = encodeOgg(loud);
+  bass::Mixer mixer(kRate);
+  HSAMPLE sample = 0;
+  HCHANNEL channel = 0;
+  HSTREAM stream = 0;
+  ASSERT_EQ(mixer.loadSample(ogg.data(), ogg.size(), 1, BASS_SAMPLE_LOOP, sample), BASS_OK);
+  ASSERT_EQ(mixer.sampleChannel(sample, false, channel), BASS_OK);
+  ASSERT_EQ(mixer.play(channel, true), BASS_OK);
+  ASSERT_EQ(mixer.createStream(ogg.data(), ogg.size(), {}, BASS_SAMPLE_LOOP, stream), BASS_OK);
+  ASSERT_EQ(mixer.play(stream, true), BASS_OK);
+  mixer.render(block.data(), 2048);   // the stream's decoder sets itself up on its first read
+  before = allocationCount();
+  for (int period = 0; period < 50; ++period) mixer.render(block.data(), 2048);
+  EXPECT_EQ(allocationCount(), before);
+  EXPECT_LT(mixer.limiterMeter().lowestGain, 0.9f) << "the two together go over the ceiling";
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(MasterLevel, AMinuteAtTheDefaultSettingsSitsAtAListeningLevel) {
 }
 
 // Without the music, the loops and the effects still sound at a level one hears in a quiet room
-// (about 8 LU under the whole mix).
+// (about 6 LU under the whole mix).
 TEST_F(MasterLevel, WithoutMusicTheBedIsStillAudible) {
   Mix noMusic;
   noMusic.music = false;
