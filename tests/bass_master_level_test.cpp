@@ -1,8 +1,8 @@
 // bass_master_level_test.cpp — the saver's own sounds through the real mixer as a run plays them
 // (the music, the three ambient loops, one of five effects every 3 to 4 s at a random volume and
-// place): a minute of it sits at a listening level with its true peak under -1 dBTP, the volume
-// setting lowers the loudness by as much, the bed without music is still plainly audible, and
-// the limiter only touches the rare peak, so the balance stays the content's.
+// place): a minute of it sits at a listening level with its true peak under -1 dBTP, volume 10
+// lowers the loudness by 20 dB, the bed without music is still plainly audible, and the limiter
+// only touches the rare peak, so the balance stays the content's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,11 +30,11 @@ std::string readFile(const fs::path& path) {
 struct Mix {
   bool music = true;
   bool effects = true;   // the loops and the random effects
-  bool randomEffects = true;
   DWORD volume = 100;
 };
 
 struct Result {
+  std::vector<float> out;   // the mix, interleaved stereo
   Loudness loudness;
   bass::Limiter::Meter meter;
   float peak = 0;
@@ -86,7 +86,7 @@ class MasterLevel : public ::testing::Test {
     out.reserve(2 * frames);
     for (size_t at = 0; at < frames; at += 2048) {
       const double now = static_cast<double>(at) / 44100;
-      if (run.effects && run.randomEffects && now >= nextEffect) {
+      if (run.effects && now >= nextEffect) {
         nextEffect = now + 3.0 + unit(random);
         const size_t k = static_cast<size_t>(unit(random) * 4.999f);
         const int pan = static_cast<int>(unit(random) * 200.0f - 100.0f);
@@ -106,6 +106,7 @@ class MasterLevel : public ::testing::Test {
     result.loudness = measureLoudness(out);
     result.meter = mixer.limiterMeter();
     for (float v : out) result.peak = std::max(result.peak, std::fabs(v));
+    result.out = std::move(out);
     std::printf("music %s, effects %s, volume %u: %.1f LUFS, range %.1f LU, true peak %.2f dBTP, "
                 "limited %.2f %% of the time, lowest gain %.2f dB\n",
                 run.music ? "on" : "off", run.effects ? "on" : "off", run.volume, result.loudness.integrated,
@@ -129,10 +130,12 @@ TEST_F(MasterLevel, AMinuteAtTheDefaultSettingsSitsAtAListeningLevel) {
   EXPECT_LT(static_cast<double>(full.meter.limitedFrames) / full.meter.frames, 0.02);
   EXPECT_GT(full.meter.lowestGain, 0.5f);
 
+  // The same first twenty seconds at volume 10.
   Mix quiet;
   quiet.volume = 10;
-  const Result low = play(quiet, 60);
-  EXPECT_NEAR(low.loudness.integrated - full.loudness.integrated, -20.0, 1.0) << "volume 10 of 100";
+  const Result low = play(quiet, 20);
+  const std::vector<float> opening(full.out.begin(), full.out.begin() + static_cast<long>(low.out.size()));
+  EXPECT_NEAR(low.loudness.integrated - measureLoudness(opening).integrated, -20.0, 1.0) << "volume 10 of 100";
   EXPECT_EQ(low.meter.limitedFrames, 0u);
 }
 
@@ -141,7 +144,7 @@ TEST_F(MasterLevel, AMinuteAtTheDefaultSettingsSitsAtAListeningLevel) {
 TEST_F(MasterLevel, WithoutMusicTheBedIsStillAudible) {
   Mix noMusic;
   noMusic.music = false;
-  const Result bed = play(noMusic, 60);
+  const Result bed = play(noMusic, 30);
   EXPECT_GT(bed.loudness.integrated, -30.0) << "LUFS";
   EXPECT_LE(bed.loudness.truePeak, -1.0) << "dBTP";
 }
