@@ -136,9 +136,8 @@ TEST_F(BassLibrary, TheDiskDriverRecordsTheMix) {
     right = std::max(right, std::fabs(frames[i + 1]));
   }
   EXPECT_EQ(left, 0.0f);
-  // 0.8 × volume 0.5 × pan gain 1, scaled by the headroom 1 / peak (above 1 only when the
-  // decoded peak is).
-  EXPECT_NEAR(right, 0.4f * std::min(1.0f, 1.0f / 0.8f), 0.03f);
+  // 0.8 × volume 0.5 × pan gain 1: under the master bus's ceiling, so as mixed.
+  EXPECT_NEAR(right, 0.4f, 0.03f);
   fs::remove_all(dir);
 }
 

@@ -1,6 +1,6 @@
 // bass_mixer_test.cpp — the audio library's mix: levels of two sources, the pan law, seamless
-// loops of samples and streams, headroom with every sound at full volume, one playback per
-// sample, rate conversion, refused bytes.
+// loops of samples and streams, the master bus (every sound at full volume under the ceiling,
+// the volume before the limiter), one playback per sample, rate conversion, refused bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,10 +21,26 @@ DecodedPcm decoded(const std::string& ogg) {
   return pcm;
 }
 
+// `frames` frames of the mix as they were mixed: the master bus's delay is rendered and dropped.
 std::vector<float> render(Mixer& mixer, size_t frames, size_t chunk = 1024) {
-  std::vector<float> out(frames * 2);
-  for (size_t at = 0; at < frames; at += chunk) mixer.render(out.data() + at * 2, std::min(chunk, frames - at));
+  const size_t latency = mixer.latencyFrames();
+  std::vector<float> out((frames + latency) * 2);
+  for (size_t at = 0; at < frames + latency; at += chunk)
+    mixer.render(out.data() + at * 2, std::min(chunk, frames + latency - at));
+  out.erase(out.begin(), out.begin() + static_cast<long>(2 * latency));
   return out;
+}
+
+// Lets the mix run on for `frames` frames, as the output thread would.
+void advance(Mixer& mixer, size_t frames) {
+  std::vector<float> out(frames * 2);
+  mixer.render(out.data(), frames);
+}
+
+float peakOf(const std::vector<float>& stereo) {
+  float peak = 0;
+  for (float v : stereo) peak = std::max(peak, std::fabs(v));
+  return peak;
 }
 
 HCHANNEL playSample(Mixer& mixer, HSAMPLE sample, int volume, int pan) {
@@ -35,19 +51,16 @@ HCHANNEL playSample(Mixer& mixer, HSAMPLE sample, int volume, int pan) {
   return channel;
 }
 
-TEST(BassMixer, TwoSourcesMixAtTheirVolumePanAndHeadroom) {
+// Under the ceiling every sound keeps the level it was made at, whatever the others' peaks.
+TEST(BassMixer, TwoSourcesMixAtTheirVolumeAndPan) {
   const std::string a = encodeOgg(sineFrames(8000, 440, 0.8f));
-  const std::string b = encodeOgg(sineFrames(8000, 1000, 0.25f, 0.5f), 44100, 0.3f);
+  const std::string b = encodeOgg(sineFrames(8000, 1000, 0.25f, 0.5f), 44100, 0.9f);
   const DecodedPcm pcmA = decoded(a), pcmB = decoded(b);
   Mixer mixer(44100);
   HSAMPLE sample = 0;
   HSTREAM stream = 0;
   ASSERT_EQ(mixer.loadSample(a.data(), a.size(), 1, 0, sample), BASS_OK);
   ASSERT_EQ(mixer.createStream(b.data(), b.size(), {}, 0, stream), BASS_OK);
-  // Headroom: one over the sample's measured peak plus the stream's tagged peak, at most 1.
-  const float headroom = std::min(1.0f, 1.0f / (pcmA.peak + 0.3f));
-  EXPECT_LT(headroom, 1.0f) << "peaks 0.5 + 0.3: a fixture that does not need headroom tests less";
-  EXPECT_NEAR(mixer.headroom(), headroom, 1e-6);
 
   playSample(mixer, sample, 80, 0);
   ASSERT_EQ(mixer.setAttributes(stream, -1, 50, -100), BASS_OK);
@@ -55,8 +68,8 @@ TEST(BassMixer, TwoSourcesMixAtTheirVolumePanAndHeadroom) {
   const std::vector<float> out = render(mixer, 6000, 700);
   const float centre = std::sqrt(0.5f);
   for (size_t i = 0; i < 6000; ++i) {
-    const float left = headroom * (0.8f * centre * pcmA.samples[2 * i] + 0.5f * pcmB.samples[2 * i]);
-    const float right = headroom * (0.8f * centre * pcmA.samples[2 * i + 1]);   // stream hard left
+    const float left = 0.8f * centre * pcmA.samples[2 * i] + 0.5f * pcmB.samples[2 * i];
+    const float right = 0.8f * centre * pcmA.samples[2 * i + 1];   // stream hard left
     ASSERT_NEAR(out[2 * i], left, 1e-5) << "frame " << i;
     ASSERT_NEAR(out[2 * i + 1], right, 1e-5) << "frame " << i;
   }
@@ -97,23 +110,23 @@ TEST(BassMixer, LoopsWrapSeamlessly) {
       ASSERT_EQ(mixer.loadSample(ogg.data(), ogg.size(), 1, BASS_SAMPLE_LOOP, sample), BASS_OK);
       handle = playSample(mixer, sample, 100, -100);
     }
-    const float headroom = mixer.headroom();
     const std::vector<float> out = render(mixer, 3 * n + 17, 997);
-    for (size_t i = 0; i < 3 * n + 17; ++i)
-      ASSERT_NEAR(out[2 * i], headroom * pcm.samples[2 * (i % n)], 1e-6) << "frame " << i;
+    for (size_t i = 0; i < 3 * n + 17; ++i) ASSERT_EQ(out[2 * i], pcm.samples[2 * (i % n)]) << "frame " << i;
     DWORD state = 0;
     EXPECT_EQ(mixer.isActive(handle, state), BASS_OK);
     EXPECT_EQ(state, static_cast<DWORD>(BASS_ACTIVE_PLAYING));
   }
 }
 
-TEST(BassMixer, NothingClipsWithEverySoundAtFullVolume) {
+// Nine loud sines in phase, all at full volume and hard panned: the sum reaches about four times
+// full scale, the master bus holds it under its ceiling (between samples too) and keeps it loud.
+TEST(BassMixer, EverySoundAtFullVolumeStaysUnderTheCeiling) {
   Mixer mixer(44100);
   std::vector<std::string> sounds;
   for (int k = 0; k < 9; ++k) sounds.push_back(encodeOgg(sineFrames(22050, 100.0 * (k + 1), 0.98f)));
   for (int k = 0; k < 9; ++k) {
     if (k == 0) {
-      HSTREAM stream = 0;   // no peak tag: counted at full scale
+      HSTREAM stream = 0;
       ASSERT_EQ(mixer.createStream(sounds[0].data(), sounds[0].size(), {}, BASS_SAMPLE_LOOP, stream), BASS_OK);
       ASSERT_EQ(mixer.setAttributes(stream, -1, 100, -100), BASS_OK);
       ASSERT_EQ(mixer.play(stream, true), BASS_OK);
@@ -123,12 +136,37 @@ TEST(BassMixer, NothingClipsWithEverySoundAtFullVolume) {
     ASSERT_EQ(mixer.loadSample(sounds[k].data(), sounds[k].size(), 1, BASS_SAMPLE_LOOP, sample), BASS_OK);
     playSample(mixer, sample, 100, k % 2 ? -100 : 100);
   }
-  // Every sine starts in phase, so the left side's peaks line up at the start.
   const std::vector<float> out = render(mixer, 44100);
-  float peak = 0;
-  for (float v : out) peak = std::max(peak, std::fabs(v));
-  EXPECT_LE(peak, 1.0f);
-  EXPECT_GT(peak, 0.3f) << "the headroom should not be much larger than needed";
+  EXPECT_LE(peakOf(out), bass::kLimiterCeiling * 1.000001f);
+  const Loudness loudness = measureLoudness(out);
+  EXPECT_LE(loudness.truePeak, -1.0);
+  EXPECT_GT(loudness.samplePeak, -2.0) << "the peaks stay near the ceiling, not far below it";
+  EXPECT_LT(mixer.limiterMeter().lowestGain, 0.5f);
+}
+
+// The output volume scales the mix before the limiter: a mix that needs limiting at full volume
+// comes out unlimited, and exactly scaled, at a volume that brings it under the ceiling.
+TEST(BassMixer, TheVolumeComesBeforeTheLimiter) {
+  const std::string ogg = encodeOgg(sineFrames(44100, 250, 0.9f));
+  const DecodedPcm pcm = decoded(ogg);
+  struct Case { DWORD volume; bool limited; };
+  for (const Case c : {Case{100, true}, Case{80, true}, Case{40, false}, Case{10, false}}) {
+    SCOPED_TRACE(c.volume);
+    Mixer mixer(44100);
+    mixer.setOutputVolume(c.volume);
+    advance(mixer, bass::kRampFrames);   // the output thread has taken the volume on
+    for (int k = 0; k < 2; ++k) {   // the same sound twice in the centre: 1.27 at full volume
+      HSAMPLE sample = 0;
+      ASSERT_EQ(mixer.loadSample(ogg.data(), ogg.size(), 1, 0, sample), BASS_OK);
+      playSample(mixer, sample, 100, 0);
+    }
+    const std::vector<float> out = render(mixer, 30000);
+    EXPECT_EQ(mixer.limiterMeter().limitedFrames > 0, c.limited);
+    EXPECT_LE(peakOf(out), bass::kLimiterCeiling * 1.000001f);
+    if (c.limited) continue;
+    const float gain = static_cast<float>(c.volume) / 100.0f * 2.0f * std::sqrt(0.5f);
+    for (size_t i = 0; i < 30000; ++i) ASSERT_NEAR(out[2 * i], gain * pcm.samples[2 * i], 1e-6) << "frame " << i;
+  }
 }
 
 TEST(BassMixer, ASampleHoldsOnePlaybackThatEndsAndStartsAgain) {
@@ -153,7 +191,7 @@ TEST(BassMixer, ASampleHoldsOnePlaybackThatEndsAndStartsAgain) {
   EXPECT_EQ(state, static_cast<DWORD>(BASS_ACTIVE_STOPPED)) << "played once, without the loop flag";
   ASSERT_EQ(mixer.play(second, false), BASS_OK);   // after its end, from the start
   const std::vector<float> out = render(mixer, 100);
-  const float gain = mixer.headroom() * std::sqrt(0.5f);
+  const float gain = std::sqrt(0.5f);
   for (size_t i = 0; i < 100; ++i) ASSERT_NEAR(out[2 * i], gain * pcm.samples[2 * i], 1e-6);
 
   EXPECT_EQ(mixer.freeSample(sample), BASS_OK);
@@ -169,10 +207,10 @@ TEST(BassMixer, OtherRatesPlayAtTheirOwnSpeed) {
   ASSERT_EQ(mixer.loadSample(ogg.data(), ogg.size(), 1, 0, sample), BASS_OK);
   const HCHANNEL channel = playSample(mixer, sample, 100, 0);
   DWORD state = 0;
-  render(mixer, 21900);
+  advance(mixer, 21900);
   mixer.isActive(channel, state);
   EXPECT_EQ(state, static_cast<DWORD>(BASS_ACTIVE_PLAYING)) << "half a second at 22,050 Hz lasts 22,050 frames";
-  render(mixer, 300);
+  advance(mixer, 300);
   mixer.isActive(channel, state);
   EXPECT_EQ(state, static_cast<DWORD>(BASS_ACTIVE_STOPPED));
 }

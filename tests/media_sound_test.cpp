@@ -59,7 +59,7 @@ TEST(GeneratedSounds, LevelsFormatAndLoopPoints) {
 
     EXPECT_LE(pcm.peak, 0.8913f) << "above -1 dBFS";
     EXPECT_GT(pcm.peak, 0.05f) << "practically silent";
-    EXPECT_GE(decoder.taggedPeak(), pcm.peak) << "the mix's headroom trusts the tag";
+    EXPECT_GE(decoder.taggedPeak(), pcm.peak) << "a player's peak tag must not understate the samples";
 
     for (int side = 0; side < 2; ++side) {
       double sum = 0;

@@ -1,9 +1,11 @@
-// sound_test_support.cpp — Ogg Vorbis fixtures through libvorbisenc.
+// sound_test_support.cpp — Ogg Vorbis fixtures through libvorbisenc, loudness through libebur128.
 #include "sound_test_support.h"
 
+#include <ebur128.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -79,4 +81,26 @@ std::vector<float> sineFrames(size_t frames, double hz, float amplitude, float r
     out[2 * i + 1] = v * rightGain;
   }
   return out;
+}
+
+Loudness measureLoudness(const std::vector<float>& stereo, unsigned rate) {
+  Loudness result;
+  ebur128_state* state =
+      ebur128_init(2, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK);
+  if (!state) return result;
+  ebur128_add_frames_float(state, stereo.data(), stereo.size() / 2);
+  ebur128_loudness_global(state, &result.integrated);
+  ebur128_loudness_range(state, &result.range);
+  double truePeak = 0, samplePeak = 0;
+  for (unsigned side = 0; side < 2; ++side) {
+    double value = 0;
+    ebur128_true_peak(state, side, &value);
+    truePeak = std::max(truePeak, value);
+    ebur128_sample_peak(state, side, &value);
+    samplePeak = std::max(samplePeak, value);
+  }
+  result.truePeak = 20 * std::log10(std::max(truePeak, 1e-12));
+  result.samplePeak = 20 * std::log10(std::max(samplePeak, 1e-12));
+  ebur128_destroy(&state);
+  return result;
 }

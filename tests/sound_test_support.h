@@ -1,4 +1,4 @@
-// sound_test_support.h — small Ogg Vorbis fixtures made in the test itself.
+// sound_test_support.h — small Ogg Vorbis fixtures made in the test itself, and a loudness meter.
 #pragma once
 
 #include <string>
@@ -12,3 +12,10 @@ std::string encodeOgg(const std::vector<float>& stereo, int rate = 44100, float 
 // the left.
 std::vector<float> sineFrames(size_t frames, double hz, float amplitude, float rightGain = 1.0f,
                               int rate = 44100);
+
+// EBU R128 measures of interleaved stereo float frames (libebur128): integrated loudness in LUFS
+// (-inf for silence), loudness range in LU, true and sample peak in dB of full scale.
+struct Loudness {
+  double integrated = 0, range = 0, truePeak = 0, samplePeak = 0;
+};
+Loudness measureLoudness(const std::vector<float>& stereo, unsigned rate = 44100);

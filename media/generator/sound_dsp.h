@@ -17,6 +17,10 @@ namespace content {
 constexpr int kSoundRate = 44100;
 constexpr double kTwoPi = 6.283185307179586;
 
+// Every sound's peak below is its place in the balance; this one factor sets where the whole mix
+// sits (-2.2 dB): played together as a run plays them, at full volume, about -18 LUFS.
+constexpr float kMixLevel = 0.776f;
+
 struct StereoBuffer {
   std::vector<float> left, right;
   explicit StereoBuffer(size_t frames = 0) : left(frames), right(frames) {}

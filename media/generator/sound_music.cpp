@@ -151,7 +151,7 @@ bool writeMusic(const StepContext& context) {
   addMelody(music, random);
   addReverb(music, true, 0.85f, 0.35f, 0.3f);
   removeDc(music, true);
-  normalise(music, 0.708f);   // -3 dBFS
+  normalise(music, 0.708f * kMixLevel);   // -3 dBFS in the balance
   return writeOggVorbis(context.outputDir + "/music.ogg", music, 0.1f, 0.891f, 468);
 }
 

@@ -199,7 +199,7 @@ StereoBuffer eveningCrickets(Random& random) {
 bool writeLoop(const StepContext& context, const char* name, StereoBuffer sound, float peak, float quality,
                uint32_t serial) {
   removeDc(sound, true);
-  normalise(sound, peak);
+  normalise(sound, peak * kMixLevel);
   return writeOggVorbis(context.outputDir + "/" + name, std::move(sound), quality, 0.891f, serial);
 }
 
@@ -326,7 +326,7 @@ StereoBuffer rustle(Random& random) {
 }
 
 bool writeEffect(const StepContext& context, const char* name, StereoBuffer sound, float peak, uint32_t serial) {
-  normalise(sound, peak);
+  normalise(sound, peak * kMixLevel);
   return writeOggVorbis(context.outputDir + "/" + name, std::move(sound), 0.4f, 0.891f, serial);
 }
 

@@ -114,25 +114,16 @@ struct Mixer::SampleEntry {
 
 struct Mixer::StreamEntry {
   StreamSource source;
-  float peak = 1.0f;
   Voice voice;
 };
 
-Mixer::Mixer(uint32_t outputRate) : outputRate_(outputRate ? outputRate : 44100) {}
+Mixer::Mixer(uint32_t outputRate) : outputRate_(outputRate ? outputRate : 44100), limiter_(outputRate_) {}
 Mixer::~Mixer() = default;
 
 DWORD Mixer::newHandle(unsigned kind) {
   serial_ = (serial_ + 1) & 0xFFFFFF;
   if (serial_ == 0) serial_ = 1;
   return (static_cast<DWORD>(kind) << 24) | serial_;
-}
-
-void Mixer::updateHeadroom() {
-  double sum = 0.0;
-  for (auto& [handle, sample] : samples_) sum += sample->source.pcm.peak;
-  for (auto& [handle, stream] : streams_) sum += stream->peak;
-  headroom_ = sum > 1.0 ? static_cast<float>(1.0 / sum) : 1.0f;
-  if (headroom_ < appliedHeadroom_) appliedHeadroom_ = headroom_;   // never louder than safe
 }
 
 Mixer::Voice* Mixer::voiceFor(DWORD handle, SampleEntry** sample, StreamEntry** stream) {
@@ -170,7 +161,6 @@ DWORD Mixer::loadSample(const void* bytes, size_t size, DWORD maxPlaybacks, DWOR
   std::lock_guard lock(mutex_);
   out = newHandle(kSampleKind);
   samples_[out] = std::move(entry);
-  updateHeadroom();
   return BASS_OK;
 }
 
@@ -180,7 +170,6 @@ DWORD Mixer::freeSample(HSAMPLE sample) {
   if (it == samples_.end()) return BASS_ERROR_HANDLE;
   channelOwner_.erase(it->second->channel);
   samples_.erase(it);
-  updateHeadroom();
   return BASS_OK;
 }
 
@@ -218,20 +207,16 @@ DWORD Mixer::createStream(const void* bytes, size_t size, std::vector<unsigned c
     size = entry->source.owned.size();
   }
   if (!entry->source.decoder.open(bytes, size)) return BASS_ERROR_FILEFORM;
-  const float tagged = entry->source.decoder.taggedPeak();
-  entry->peak = tagged > 0.0f ? tagged : 1.0f;
   entry->voice.loop = (flags & BASS_SAMPLE_LOOP) != 0;
   std::lock_guard lock(mutex_);
   out = newHandle(kStreamKind);
   streams_[out] = std::move(entry);
-  updateHeadroom();
   return BASS_OK;
 }
 
 DWORD Mixer::freeStream(HSTREAM stream) {
   std::lock_guard lock(mutex_);
   if (streams_.erase(stream) == 0) return BASS_ERROR_HANDLE;
-  updateHeadroom();
   return BASS_OK;
 }
 
@@ -361,9 +346,14 @@ DWORD Mixer::groupVolume(bool streams) {
   return static_cast<DWORD>(std::lround((streams ? streamVolume_ : sampleVolume_) * 100.0f));
 }
 
-float Mixer::headroom() {
+size_t Mixer::latencyFrames() {
   std::lock_guard lock(mutex_);
-  return headroom_;
+  return limiter_.latency();
+}
+
+Limiter::Meter Mixer::limiterMeter() {
+  std::lock_guard lock(mutex_);
+  return limiter_.meter();
 }
 
 void Mixer::mixVoice(Voice& voice, Source& source, float groupGain, float* out, size_t frames) {
@@ -426,18 +416,20 @@ void Mixer::render(float* out, size_t frames) {
     Voice& voice = stream->voice;
     if (voice.playing && !voice.paused) mixVoice(voice, stream->source, streamVolume_, out, frames);
   }
-  // The output stage: volume ramps both ways; the headroom rises by ramp (it fell at once when
-  // a sound was loaded).
-  const float startGain = appliedVolume_ * appliedHeadroom_;
-  const float endGain = outputVolume_ * headroom_;
-  const size_t ramp = std::min(frames, kRampFrames);
-  for (size_t i = 0; i < frames; ++i) {
-    const float gain = i < ramp ? startGain + (endGain - startGain) * static_cast<float>(i + 1) / ramp : endGain;
-    out[2 * i] *= gain;
-    out[2 * i + 1] *= gain;
+  // The master bus: the output volume (ramped when it changes), then the limiter, so a lower
+  // volume lowers the level and the limiter only ever guards the peaks.
+  const float startGain = appliedVolume_;
+  const float endGain = outputVolume_;
+  if (startGain != 1.0f || endGain != 1.0f) {
+    const size_t ramp = std::min(frames, kRampFrames);
+    for (size_t i = 0; i < frames; ++i) {
+      const float gain = i < ramp ? startGain + (endGain - startGain) * static_cast<float>(i + 1) / ramp : endGain;
+      out[2 * i] *= gain;
+      out[2 * i + 1] *= gain;
+    }
   }
   appliedVolume_ = outputVolume_;
-  appliedHeadroom_ = headroom_;
+  limiter_.process(out, frames);
 }
 
 }  // namespace bass

@@ -5,11 +5,12 @@
 // audio thread, or a test). Every operation locks one mutex, so calls from the program's thread
 // and the mix never overlap. Operations return a BASS error code (BASS_OK on success).
 //
-// Levels: a voice's gain is volume × pan gain × its group's global volume; the sum of all voices
-// is scaled by the output volume and by the headroom 1 / Σ peaks of every loaded sound (at most
-// 1), so nothing clips even with every sound playing at full volume, hard panned. A stream's peak
-// is its REPLAYGAIN_TRACK_PEAK comment, or full scale. Gain changes ramp over kRampFrames, so
-// changing volume or pan never clicks; a playback that has not yet sounded takes its gains at once.
+// Levels: a voice's gain is volume × pan gain × its group's global volume, so every sound plays at
+// the level it was made at. The master bus scales the sum by the output volume and then limits it
+// (limiter.h): the level stays where the sounds put it, and the rare moment when several peaks
+// meet is brought under the ceiling smoothly instead of clipping. Everything comes out
+// `latencyFrames()` after it was mixed. Gain changes ramp over kRampFrames, so changing volume or
+// pan never clicks; a playback that has not yet sounded takes its gains at once.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/bass/bass.h"
+#include "platform/bass/limiter.h"
 #include "platform/bass/ogg_memory.h"
 
 namespace bass {
@@ -65,10 +67,14 @@ class Mixer {
   DWORD outputVolume();
   void setGroupVolume(bool streams, DWORD volume);
   DWORD groupVolume(bool streams);
-  float headroom();
 
-  // Mixes `frames` stereo frames into `out` (overwritten). Called by the output thread.
+  // Mixes `frames` stereo frames into `out` (overwritten). Called by the output thread; allocates
+  // nothing.
   void render(float* out, size_t frames);
+  // How many frames the master bus delays the mix by.
+  size_t latencyFrames();
+  // What the master bus's limiter has done so far.
+  Limiter::Meter limiterMeter();
 
   class Source;   // where a playback's frames come from
 
@@ -79,7 +85,6 @@ class Mixer {
 
   DWORD newHandle(unsigned kind);
   Voice* voiceFor(DWORD handle, SampleEntry** sample = nullptr, StreamEntry** stream = nullptr);
-  void updateHeadroom();
   void startVoice(Voice& voice, Source& source);
   void mixVoice(Voice& voice, Source& source, float groupGain, float* out, size_t frames);
 
@@ -92,9 +97,8 @@ class Mixer {
   float outputVolume_ = 1.0f;
   float sampleVolume_ = 1.0f;
   float streamVolume_ = 1.0f;
-  float headroom_ = 1.0f;         // target
-  float appliedHeadroom_ = 1.0f;  // as last rendered: falls at once, rises by ramp
   float appliedVolume_ = 1.0f;    // output volume as last rendered
+  Limiter limiter_;
 };
 
 }  // namespace bass
