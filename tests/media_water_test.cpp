@@ -1,10 +1,11 @@
 // media_water_test.cpp — the river, grass and picture content against the world plan: the water
 // lies on the carved bed (visible over the middle of every stretch, its wide strip's edges under
 // the banks), the grass grows only on meadow, and the pictures with alpha have what the scene
-// needs (seamless water along the flow, grass colour padded under clear texels, a corona and a
-// smoke puff that fade out before their edges).
+// needs (seamless water along the flow, grass colour padded under clear texels and the tufts' feet
+// fading into the ground, a corona and a smoke puff that fade out before their edges).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -154,13 +155,28 @@ TEST(WaterPictures, AlphaPicturesHaveTheEdgesTheSceneNeeds) {
   }
   EXPECT_GT(clear, int(grass.alpha.size() / 10));
   EXPECT_EQ(greenUnderClear, clear) << "clear texels carry the blades' colour";
-  // The blades rise from the bottom edge.
-  float bottom = 0, top = 0;
-  for (int x = 0; x < grass.width; ++x) {
-    bottom += grass.alpha[size_t(grass.height - 1) * grass.width + x];
-    top += grass.alpha[size_t(x)];
-  }
-  EXPECT_GT(bottom, top * 3);
+  // The tuft stands on its foot: most of its cover lies in the lower half. The foot fades into
+  // the ground: the bottom rows are clear, and looking up each column to the first texel the
+  // saver's alpha test keeps (texture alpha 0.56 and over, under the shader's tint of about 0.7),
+  // the columns of the clump meet it at heights spread over many rows, not along a straight edge.
+  const int gw = grass.width, gh = grass.height;
+  float lower = 0, upper = 0;
+  for (int y = 0; y < gh; ++y)
+    for (int x = 0; x < gw; ++x) (y >= gh / 2 ? lower : upper) += grass.alpha[size_t(y) * gw + x];
+  EXPECT_GT(lower, upper * 2);
+  std::vector<float> feet;   // texels above the bottom edge, for columns kept within its lowest eighth
+  for (int x = 0; x < gw; ++x)
+    for (int y = gh - 1; y >= 0; --y)
+      if (grass.alpha[size_t(y) * gw + x] >= 0.56f) {
+        if (gh - 1 - y < gh / 8) feet.push_back(float(gh - 1 - y));
+        break;
+      }
+  ASSERT_GT(feet.size(), size_t(gw / 4)) << "the clump stands on the bottom edge";
+  float mean = 0, spread = 0;
+  for (float f : feet) mean += f / float(feet.size());
+  for (float f : feet) spread += (f - mean) * (f - mean) / float(feet.size());
+  EXPECT_GE(*std::min_element(feet.begin(), feet.end()), 3.0f) << "a blade is kept on the card's bottom rows";
+  EXPECT_GT(std::sqrt(spread), 3.0f) << "the blades' feet are cut along a straight line";
 
   for (const Image& glow : {paintCorona(), paintSmokePuff()}) {
     const int n = glow.width;
