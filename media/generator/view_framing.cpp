@@ -12,7 +12,7 @@ namespace world {
 namespace {
 
 constexpr float kDegrees = 0.017453292f;
-constexpr int kRaysAcross = 16, kRaysUp = 12;   // rays over the picture, evenly in its plane
+constexpr int kRaysAcross = 12, kRaysUp = 9;   // rays over the picture, evenly in its plane
 constexpr float kSecond = 1.0f;
 
 const char* kindName(ModelKind kind) {
