@@ -1,8 +1,9 @@
 // media_water_test.cpp — the river, grass and picture content against the world plan: the water
 // lies on the carved bed (visible over the middle of every stretch, its wide strip's edges under
-// the banks), the grass grows only on meadow, and the pictures with alpha have what the scene
-// needs (seamless water along the flow, grass colour padded under clear texels and the tufts' feet
-// fading into the ground, a corona and a smoke puff that fade out before their edges).
+// the banks), the brook steps down its hill in pools and falls, the grass grows only on meadow,
+// and the pictures with alpha have what the scene needs (seamless water along the flow, grass
+// colour padded under clear texels and the tufts' feet fading into the ground, a corona and a
+// smoke puff that fade out before their edges).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +100,38 @@ TEST(RiverContent, FourStripsLieOnTheCarvedBedWithTheWideEdgesUnderTheBanks) {
     EXPECT_GT(checked, int(pairs));
     EXPECT_EQ(buried, checked) << plan.rivers()[size_t(course)].name;
   }
+}
+
+TEST(RiverContent, TheBrookComesDownTheHillInPoolsAndFalls) {
+  const WorldPlan& plan = WorldPlan::valley();
+  EXPECT_TRUE(plan.rivers()[0].falls().empty()) << "the main river flows";
+  const RiverCourse& brook = plan.rivers()[1];
+  ASSERT_GE(brook.falls().size(), 4u);
+  // The brook's strip as the river draws it: every stretch between falls slopes gently, and each
+  // fall (a run of steep steps) drops about half a metre, no more.
+  BuiltRiver built(encodeRoadFile(plan));
+  const std::vector<LitVertex>& strip = built.strips[2];
+  const size_t pairs = strip.size() / 2;
+  int falls = 0;
+  float dropping = 0, steepestPool = 0;
+  for (size_t p = 1; p < pairs; ++p) {
+    const LitVertex &a = strip[2 * p - 2], &b = strip[2 * p - 1], &c = strip[2 * p], &d = strip[2 * p + 1];
+    const float run = std::hypot((c.x + d.x - a.x - b.x) / 2, (c.z + d.z - a.z - b.z) / 2), drop = a.y - c.y;
+    EXPECT_GE(drop, -0.01f) << "pair " << p << ": the water runs uphill";
+    if (drop > kFallSlope * 0.5f * run) {
+      dropping += drop;
+      continue;
+    }
+    if (dropping > 0) {
+      ++falls;
+      EXPECT_GT(dropping, 15.0f) << "a fall ending at pair " << p;
+      EXPECT_LT(dropping, 40.0f) << "a fall ending at pair " << p;
+      dropping = 0;
+    }
+    if (run > 1) steepestPool = std::max(steepestPool, drop / run);
+  }
+  EXPECT_EQ(falls, int(brook.falls().size()));
+  EXPECT_LT(steepestPool, 0.1f) << "a stretch of the brook slides down the hill";
 }
 
 TEST(GrassContent, PatchesLieOnMeadowAwayFromWaterPathsAndTheCottage) {
