@@ -177,10 +177,6 @@ std::optional<FramingProbe::Hit> FramingProbe::castAmong(const std::vector<const
   return best;
 }
 
-std::optional<FramingProbe::Hit> FramingProbe::cast(Vec3 from, Vec3 dir, float reach) const {
-  return castAmong(within(from, {}, reach), from, dir, reach);
-}
-
 ViewFraming FramingProbe::frame(Vec3 eye, float yaw, float pitch) const {
   const Vec3 forward{std::cos(pitch * kDegrees) * std::cos(yaw * kDegrees), std::sin(pitch * kDegrees),
                      std::cos(pitch * kDegrees) * std::sin(yaw * kDegrees)};

@@ -63,19 +63,18 @@ class FramingProbe {
   // kFarValley when nothing lies within that distance behind it. The surface's name in `against`.
   float backdropBehind(Vec3 eye, Vec3 subject, std::string* against = nullptr) const;
 
-  // The first surface a ray from `from` along the unit `dir` meets within `reach`: its distance
-  // and number (−1 for the ground), or nothing.
+ private:
+  // The first surface a ray meets: its distance and number (−1 for the ground).
   struct Hit {
     float distance = 0;
     int surface = -1;
   };
-  std::optional<Hit> cast(Vec3 from, Vec3 dir, float reach) const;
   const std::string& surfaceName(int surface) const;
-
- private:
   // The solids within `reach` of `eye`, in front of the plane through it across `forward` or
   // (for a zero `forward`) all round it.
   std::vector<const ViewSolid*> within(Vec3 eye, Vec3 forward, float reach) const;
+  // The first of `solids` or the drawn ground that the ray from `from` along the unit `dir` meets
+  // within `reach`, or nothing.
   std::optional<Hit> castAmong(const std::vector<const ViewSolid*>& solids, Vec3 from, Vec3 dir, float reach) const;
 
   const WorldPlan& plan_;
