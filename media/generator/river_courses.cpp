@@ -66,16 +66,19 @@ void buriedWidths(const WorldPlan& plan, float x, float z, Vec2 n, float level, 
 std::vector<float> anchorsAlong(const Polyline& line) {
   const float mouth = std::clamp(line.course.mouthAlong, kSegmentLength * 0.5f, line.length());
   const bool joins = line.length() - mouth > 1;
-  // Stretches between falls, each from its start to its end along the course.
-  std::vector<std::pair<float, float>> pools;
+  // The falls (runs of falling points), and the stretches between them, each from its start to
+  // its end along the course.
+  std::vector<std::pair<float, float>> drops, pools;
+  for (size_t i : line.course.falls()) {
+    if (line.along[i + 1] > mouth) break;
+    if (!drops.empty() && drops.back().second >= line.along[i]) drops.back().second = line.along[i + 1];
+    else drops.push_back({line.along[i], line.along[i + 1]});
+  }
   float from = 0;
-  std::vector<std::pair<float, float>> drops;
-  for (size_t i : line.course.falls())
-    if (line.along[i + 1] <= mouth && line.along[i] > from) {
-      pools.push_back({from, line.along[i]});
-      drops.push_back({line.along[i], line.along[i + 1]});
-      from = line.along[i + 1];
-    }
+  for (const auto& [top, foot] : drops) {
+    pools.push_back({from, top});
+    from = foot;
+  }
   pools.push_back({from, mouth});
   const int room = (riverPointCapacity - 1) / 3 - (joins ? 1 : 0) - int(drops.size());
   for (float segment = kSegmentLength;; segment *= 1.1f) {
@@ -83,9 +86,11 @@ std::vector<float> anchorsAlong(const Polyline& line) {
     int segments = 0;
     for (size_t k = 0; k < pools.size(); ++k) {
       const auto [a, b] = pools[k];
-      const int n = std::max(1, int(std::lround((b - a) / segment)));
-      segments += n;
-      for (int j = 1; j <= n; ++j) anchors.push_back(a + (b - a) * float(j) / float(n));
+      if (b - a > 1) {
+        const int n = std::max(1, int(std::lround((b - a) / segment)));
+        segments += n;
+        for (int j = 1; j <= n; ++j) anchors.push_back(a + (b - a) * float(j) / float(n));
+      }
       if (k < drops.size()) anchors.push_back(drops[k].second);
     }
     if (segments > room) continue;
