@@ -127,8 +127,11 @@ TEST(RouteCheck, RefusesShotsThatACloseSurfaceFillsOrThatShowNoFarValley) {
   const WorldPlan& plan = WorldPlan::valley();
   const Site& cottage = plan.cottage();
   const float c = std::cos(cottage.yaw * 0.017453292f), s = std::sin(cottage.yaw * 0.017453292f);
-  // A point `out` units north of the cottage's middle (along its own z) and `along` its length.
-  auto north = [&](float along, float out) { return above(cottage.centre.x + along * c - out * s, cottage.centre.z + along * s + out * c, 90); };
+  // A point `out` units north of the cottage's middle (along its own z) and `along` its length,
+  // `height` above the ground.
+  auto north = [&](float along, float out, float height = 90) {
+    return above(cottage.centre.x + along * c - out * s, cottage.centre.z + along * s + out * c, height);
+  };
   const Vec3 middle{cottage.centre.x, cottage.centre.y, cottage.centre.z};
   struct Case {
     const char* label;
@@ -140,7 +143,7 @@ TEST(RouteCheck, RefusesShotsThatACloseSurfaceFillsOrThatShowNoFarValley) {
       {"along the wall", straight("along the wall", north(-150, 180), north(150, 180), middle), "the cottage fills"},
       // Facing the wall from a little beyond the close distance: it fills the view, and nothing
       // far shows round it.
-      {"facing the wall", straight("facing the wall", north(0, 320), north(10, 315), middle), "or the sky shows in no more than"},
+      {"facing the wall", straight("facing the wall", north(0, 300, 60), north(8, 296, 60), middle), "or the sky shows in no more than"},
       // From across the yard (on a lane clear of the placed bushes) the cottage stands in the valley.
       {"across the yard",
        clearLane([&](float d) { return straight("across the yard", north(-60 + d, 500), north(60 + d, 500), middle); }), nullptr},

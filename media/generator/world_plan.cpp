@@ -22,7 +22,8 @@ constexpr float kBankFreeboard = 3;
 constexpr float kMouthFall = 0.1f;
 // Down the steep hillside the brook runs in pools, each falling this much per unit of its length,
 // from one fall to the next; a fall drops about kFallHeight (half a metre or so, as the steps of a
-// small mountain brook do), so the water keeps within half a fall of the hillside's smooth line.
+// small mountain brook do; each a fifth more or less), so the water keeps within half a fall of
+// the hillside's smooth line.
 constexpr float kPoolFall = 0.025f;
 constexpr float kFallHeight = 28;
 constexpr float kSteepSlope = 0.08f;   // where the smooth line falls more steeply, the water steps
@@ -292,6 +293,10 @@ void stepDownTheSlope(RiverCourse& course) {
   std::vector<CoursePoint>& p = course.points;
   if (p.size() < 3) return;
   const std::vector<CoursePoint> line = p;
+  // Each fall its own height, so the steps do not read as a stair.
+  int falls = 0;
+  auto fallHeight = [&] { return kFallHeight * (0.8f + 0.4f * content::hashUnit(uint32_t(falls), 0xFA11u, 0, kPlanSeed)); };
+  float height = fallHeight();
   for (size_t i = p.size() - 1; i-- > 0;) {
     const float run = std::hypot(p[i + 1].x - p[i].x, p[i + 1].z - p[i].z);
     // How steep the smooth line is here, over a few points either way.
@@ -299,9 +304,13 @@ void stepDownTheSlope(RiverCourse& course) {
     float span = 0;
     for (size_t k = a; k < b; ++k) span += std::hypot(p[k + 1].x - p[k].x, p[k + 1].z - p[k].z);
     const float slope = span > 0 ? (line[a].level - line[b].level) / span : 0;
-    const float half = slope > kSteepSlope ? 0.5f * kFallHeight : 0.0f, target = line[i].level;
+    const float half = slope > kSteepSlope ? 0.5f * height : 0.0f, target = line[i].level;
     float level = std::min(p[i + 1].level + kPoolFall * run, target + half);
-    if (half > 0 && level < target - half) level = target + half;
+    if (half > 0 && level < target - half) {
+      level = target + half;
+      ++falls;
+      height = fallHeight();
+    }
     p[i].level = std::max(level, p[i + 1].level);
   }
 }
