@@ -2,8 +2,9 @@
 // model list and its placements, every placed model standing on the drawn ground (placed the way
 // the saver places it: box centre, height, rotation), out of the water, clear of the camera
 // routes, the chimney where the smoke rises, skinning data the saver can use, the shadow
-// occluders made from the same placements, cut-out textures padded, the woods cards' picture
-// (rounded green crowns, clear borders), and the same bytes each run.
+// occluders made from the same placements, cut-out textures padded, the wrapping textures without
+// a seam, the woods cards' picture (rounded green crowns, clear borders), and the same bytes each
+// run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -375,6 +376,34 @@ TEST(SceneModels, CutOutTexturesCarryTheirColourUnderTransparentTexels) {
     EXPECT_GT(edges, 0) << t.name;
     EXPECT_LT(fringe, edges / 10 + 1) << t.name;
   }
+}
+
+TEST(SceneModels, TheRepeatingTexturesMeetThemselvesWithoutASeam) {
+  // The mean colour step between two rows (or two columns) of a picture.
+  auto step = [](const content::Image& image, bool rows, int a, int b) {
+    const int across = rows ? image.width : image.height;
+    float sum = 0;
+    for (int i = 0; i < across; ++i) {
+      const content::Color p = rows ? image.get(i, a) : image.get(a, i), q = rows ? image.get(i, b) : image.get(b, i);
+      sum += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b);
+    }
+    return sum / float(across);
+  };
+  // The pictures the models wrap (bark round and along a trunk, stone, planks, shingles): where
+  // the last row runs into the first, and the last column into the first, the step is no larger
+  // than the largest between neighbours inside the picture.
+  int checked = 0;
+  for (const models::ModelTexture& t : models::paintModelTextures()) {
+    if (!t.image.alpha.empty() || t.name == "window.jpg") continue;
+    ++checked;
+    for (bool rows : {true, false}) {
+      const int n = rows ? t.image.height : t.image.width;
+      float inside = 0;
+      for (int i = 0; i + 1 < n; ++i) inside = std::max(inside, step(t.image, rows, i, i + 1));
+      EXPECT_LE(step(t.image, rows, n - 1, 0), inside * 1.05f) << t.name << (rows ? ": top and bottom" : ": left and right");
+    }
+  }
+  EXPECT_EQ(checked, 6);
 }
 
 TEST(SceneModels, TheWoodsCardsShowRoundedGreenCrownsNoTallerThanTheValleysTrees) {

@@ -1,10 +1,12 @@
 // media_water_test.cpp — the river, grass and picture content against the world plan: the water
 // lies on the carved bed (visible over the middle of every stretch, its wide strip's edges under
-// the banks), the grass grows only on meadow, and the pictures with alpha have what the scene
-// needs (seamless water along the flow, grass colour padded under clear texels, a corona and a
+// the banks), the brook steps down its hill in pools and falls, the grass grows only on meadow,
+// and the pictures with alpha have what the scene needs (seamless water along the flow, grass
+// colour padded under clear texels and the tufts' feet fading into the ground, a corona and a
 // smoke puff that fade out before their edges).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,6 +102,38 @@ TEST(RiverContent, FourStripsLieOnTheCarvedBedWithTheWideEdgesUnderTheBanks) {
   }
 }
 
+TEST(RiverContent, TheBrookComesDownTheHillInPoolsAndFalls) {
+  const WorldPlan& plan = WorldPlan::valley();
+  EXPECT_TRUE(plan.rivers()[0].falls().empty()) << "the main river flows";
+  const RiverCourse& brook = plan.rivers()[1];
+  ASSERT_GE(brook.falls().size(), 4u);
+  // The brook's strip as the river draws it: every stretch between falls slopes gently, and each
+  // fall (a run of steep steps) drops about half a metre, no more.
+  BuiltRiver built(encodeRoadFile(plan));
+  const std::vector<LitVertex>& strip = built.strips[2];
+  const size_t pairs = strip.size() / 2;
+  int falls = 0;
+  float dropping = 0, steepestPool = 0;
+  for (size_t p = 1; p < pairs; ++p) {
+    const LitVertex &a = strip[2 * p - 2], &b = strip[2 * p - 1], &c = strip[2 * p], &d = strip[2 * p + 1];
+    const float run = std::hypot((c.x + d.x - a.x - b.x) / 2, (c.z + d.z - a.z - b.z) / 2), drop = a.y - c.y;
+    EXPECT_GE(drop, -0.01f) << "pair " << p << ": the water runs uphill";
+    if (drop > kFallSlope * 0.5f * run) {
+      dropping += drop;
+      continue;
+    }
+    if (dropping > 0) {
+      ++falls;
+      EXPECT_GT(dropping, 15.0f) << "a fall ending at pair " << p;
+      EXPECT_LT(dropping, 40.0f) << "a fall ending at pair " << p;
+      dropping = 0;
+    }
+    if (run > 1) steepestPool = std::max(steepestPool, drop / run);
+  }
+  EXPECT_EQ(falls, int(brook.falls().size()));
+  EXPECT_LT(steepestPool, 0.1f) << "a stretch of the brook slides down the hill";
+}
+
 TEST(GrassContent, PatchesLieOnMeadowAwayFromWaterPathsAndTheCottage) {
   const WorldPlan& plan = WorldPlan::valley();
   const std::vector<GrassPatch> patches = grassPatches(plan);
@@ -154,13 +188,28 @@ TEST(WaterPictures, AlphaPicturesHaveTheEdgesTheSceneNeeds) {
   }
   EXPECT_GT(clear, int(grass.alpha.size() / 10));
   EXPECT_EQ(greenUnderClear, clear) << "clear texels carry the blades' colour";
-  // The blades rise from the bottom edge.
-  float bottom = 0, top = 0;
-  for (int x = 0; x < grass.width; ++x) {
-    bottom += grass.alpha[size_t(grass.height - 1) * grass.width + x];
-    top += grass.alpha[size_t(x)];
-  }
-  EXPECT_GT(bottom, top * 3);
+  // The tuft stands on its foot: most of its cover lies in the lower half. The foot fades into
+  // the ground: the bottom rows are clear, and looking up each column to the first texel the
+  // saver's alpha test keeps (texture alpha 0.56 and over, under the shader's tint of about 0.7),
+  // the columns of the clump meet it at heights spread over many rows, not along a straight edge.
+  const int gw = grass.width, gh = grass.height;
+  float lower = 0, upper = 0;
+  for (int y = 0; y < gh; ++y)
+    for (int x = 0; x < gw; ++x) (y >= gh / 2 ? lower : upper) += grass.alpha[size_t(y) * gw + x];
+  EXPECT_GT(lower, upper * 2);
+  std::vector<float> feet;   // texels above the bottom edge, for columns kept within its lowest eighth
+  for (int x = 0; x < gw; ++x)
+    for (int y = gh - 1; y >= 0; --y)
+      if (grass.alpha[size_t(y) * gw + x] >= 0.56f) {
+        if (gh - 1 - y < gh / 8) feet.push_back(float(gh - 1 - y));
+        break;
+      }
+  ASSERT_GT(feet.size(), size_t(gw / 4)) << "the clump stands on the bottom edge";
+  float mean = 0, spread = 0;
+  for (float f : feet) mean += f / float(feet.size());
+  for (float f : feet) spread += (f - mean) * (f - mean) / float(feet.size());
+  EXPECT_GE(*std::min_element(feet.begin(), feet.end()), 3.0f) << "a blade is kept on the card's bottom rows";
+  EXPECT_GT(std::sqrt(spread), 3.0f) << "the blades' feet are cut along a straight line";
 
   for (const Image& glow : {paintCorona(), paintSmokePuff()}) {
     const int n = glow.width;

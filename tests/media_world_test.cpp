@@ -1,8 +1,9 @@
 // media_world_test.cpp — the content generator's world plan and what it derives: the route check
-// (routes into a hill, out of the terrain, into the cottage, looking past the rim or seeing a
-// backdrop card nearly edge-on are refused), the terrain file's layout and layer map, the baked
-// shadow's direction and placement on the picture, the sky faces' geometry and the sky-box and
-// camera-tracks files; the watched creatures' paths and the check of the camera that watches them.
+// (routes into a hill, out of the terrain, into the cottage, looking past the rim, seeing a
+// backdrop card nearly edge-on or framed by a wall for a second are refused), the terrain file's
+// layout and layer map, the baked shadow's direction and placement on the picture, the sky faces'
+// geometry and the sky-box and camera-tracks files; the watched creatures' paths and the check of
+// the camera that watches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +123,94 @@ TEST(RouteCheck, RefusesRoutesThatEnterTheGroundABuildingOrTheEdgeOrLookPastTheR
   EXPECT_FALSE(none.has_value()) << none->message;
 }
 
+TEST(RouteCheck, RefusesShotsThatACloseSurfaceFillsOrThatShowNoFarValley) {
+  const WorldPlan& plan = WorldPlan::valley();
+  const Site& cottage = plan.cottage();
+  const float c = std::cos(cottage.yaw * 0.017453292f), s = std::sin(cottage.yaw * 0.017453292f);
+  // A point `out` units north of the cottage's middle (along its own z) and `along` its length,
+  // `height` above the ground.
+  auto north = [&](float along, float out, float height = 90) {
+    return above(cottage.centre.x + along * c - out * s, cottage.centre.z + along * s + out * c, height);
+  };
+  const Vec3 middle{cottage.centre.x, cottage.centre.y, cottage.centre.z};
+  struct Case {
+    const char* label;
+    Track track;
+    const char* says;   // null: accepted
+  };
+  const Case cases[] = {
+      // Along the north wall some 90 units out, looking at it: the wall fills the picture.
+      {"along the wall", straight("along the wall", north(-150, 180), north(150, 180), middle), "the cottage fills"},
+      // Facing the wall from a little beyond the close distance: it fills the view, and nothing
+      // far shows round it.
+      {"facing the wall", straight("facing the wall", north(0, 300, 60), north(8, 296, 60), middle), "or the sky shows in no more than"},
+      // From across the yard (on a lane clear of the placed bushes) the cottage stands in the valley.
+      {"across the yard",
+       clearLane([&](float d) { return straight("across the yard", north(-60 + d, 500), north(60 + d, 500), middle); }), nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    FramingRecord framing;
+    std::optional<RouteProblem> problem = checkCameraRoute(plan, k.track, &framing);
+    EXPECT_TRUE(framing.mostClosedIn().first) << "the views were sampled";
+    if (!k.says) {
+      EXPECT_FALSE(problem.has_value()) << problem->message;
+      continue;
+    }
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->message.find(k.says), std::string::npos) << problem->message;
+    EXPECT_NE(problem->message.find("'" + std::string(k.label) + "', segment 0, at ("), std::string::npos) << problem->message;
+    EXPECT_NE(problem->message.find("for a second from"), std::string::npos) << problem->message;
+  }
+}
+
+TEST(FramingRecord, JudgesAShotByItsWorstSecond) {
+  // Shots sampled fifteen times a second: open views (10% close, half far, the backdrop far off)
+  // with one stretch of `seconds` from 2 s where `spoil` changes the view.
+  struct Case {
+    const char* label;
+    float seconds;
+    void (*spoil)(FramingRecord::Sample&);
+    const char* says;   // null: accepted
+    float shot = 6;     // seconds
+  };
+  const Case cases[] = {
+      {"a wall sweeping past", 0.8f, [](FramingRecord::Sample& v) { v.view.closeCover = 0.9f; }, nullptr},
+      {"a wall held", 1.2f, [](FramingRecord::Sample& v) { v.view.closeCover = 0.9f; }, "from 2.0 s a tree fills 90% of the view"},
+      {"just over half, long", 3, [](FramingRecord::Sample& v) { v.view.closeCover = 0.55f; }, "fills 55%"},
+      {"just half", 3, [](FramingRecord::Sample& v) { v.view.closeCover = 0.5f; }, nullptr},
+      {"the far view lost a moment", 0.6f, [](FramingRecord::Sample& v) { v.view.farView = 0; }, nullptr},
+      {"the far view lost", 1.5f, [](FramingRecord::Sample& v) { v.view.farView = 0.05f; }, "shows in no more than 5%"},
+      {"a wall behind the creature", 2, [](FramingRecord::Sample& v) { v.backdrop = 60; }, "seen against the cottage, 60 units"},
+      // A shot shorter than a second is judged whole.
+      {"a short shot", 0.5f, [](FramingRecord::Sample& v) { v.view.closeCover = 0.8f; }, "fills 80%", 0.5f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    FramingRecord record;
+    const float from = k.shot < 2 ? 0 : 2;
+    for (int i = 0; float(i) / 15 < k.shot; ++i) {
+      FramingRecord::Sample v;
+      v.time = float(i) / 15;
+      v.view = {0.1f, "the ground", 0.5f};
+      if (v.time >= from - 1e-4f && v.time < from + k.seconds - 1e-4f) {
+        v.view.closeSurface = "a tree";
+        v.backdropSurface = "the cottage";
+        k.spoil(v);
+      }
+      record.add(v);
+    }
+    const std::optional<FramingRecord::Problem> problem = record.problem();
+    EXPECT_FALSE(record.summary().empty());
+    if (!k.says) {
+      EXPECT_FALSE(problem.has_value()) << problem->text;
+    } else {
+      ASSERT_TRUE(problem.has_value());
+      EXPECT_NE(problem->text.find(k.says), std::string::npos) << problem->text;
+    }
+  }
+}
+
 TEST(RouteCheck, BackdropCardsMustBeSeenWellOffTheirPlaneAndFromTheFront) {
   // A card at the origin facing +x, reaching 100 to either side.
   const CardFace card{{0, 0, 0}, {1, 0, 0}, 100};
@@ -231,6 +320,8 @@ TEST(CreatureWatch, EveryWatchedPathPassesAndStationsLowFarMissingOrHiddenAreRef
       {"too far", bird({130, 560}, 40, 100, above(130, 0, 80)), "from the camera"},
       {"no station", noStation, "has no station"},
       {"behind the cottage", bird({yard(160, 0).x, yard(160, 0).z}, 25, 60, yard(-175, 60)), "cottage hides it"},
+      // Just off the north wall, watched from the north: the wall behind fills the picture.
+      {"against the wall", bird({yard(135, 0).x, yard(135, 0).z}, 20, 60, yard(300, 60)), "for a second from"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

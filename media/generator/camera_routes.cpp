@@ -14,6 +14,12 @@ namespace world {
 
 std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   const Vec3 cottage = plan.cottage().centre, chimney = plan.chimneyTop();
+  // The cottage's door, in the middle of its north wall's east half.
+  const float turn = plan.cottage().yaw * 0.017453292f;
+  const Vec3 door{cottage.x + 28 * std::cos(turn) - 66 * std::sin(turn), plan.cottageGround() + 40,
+                  cottage.z + 28 * std::sin(turn) + 66 * std::cos(turn)};
+  // Where the path leaves the yard for the bridge.
+  const Vec3 gate{plan.paths()[0].points[1].x, plan.cottageGround() + 40, plan.paths()[0].points[1].z};
   const Vec3 bridge{plan.bridge().centre.x, plan.bridge().centre.y + 10, plan.bridge().centre.z};
   // The big tree's trunk below the crown: a level look from eye height.
   const Vec3 treeView{plan.bigTree().centre.x, plan.bigTree().centre.y - plan.bigTree().halfSize.y + 90, plan.bigTree().centre.z};
@@ -37,10 +43,10 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
   // Over the meadow from the big tree, across the bridge, to the cottage.
   r.push_back(routeThrough(plan, "over the west meadow to the cottage",
                            {w(-200, 380, 90, 4.5f, cottage), w(-280, 170, 90, 4.5f, cottage), w(-330, -40, 90, 4, cottage),
-                            w(-270, -200, 95, 4, cottage), w(-170, -260, 95, 3.5f)}));
+                            w(-300, -150, 95, 4, gate), w(-200, -190, 95, 3.5f)}));
   r.push_back(routeThrough(plan, "round the cottage",
-                           {w(-180, -220, 85, 4, chimney), w(-400, -190, 85, 4, chimney), w(-560, -260, 80, 4, chimney),
-                            w(-620, -400, 80, 4)}));
+                           {w(-120, -250, 90, 4, chimney), w(-330, -110, 90, 4, chimney), w(-620, -160, 85, 4, chimney),
+                            w(-760, -380, 85, 4)}));
   r.push_back(routeThrough(plan, "through the meadow grass",
                            {w(40, 240, 45, 4, treeView), w(180, 120, 42, 4, treeView), w(300, 20, 42, 4, eastMeadow),
                             w(420, -40, 45, 4)}));
@@ -66,8 +72,8 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
                            {w(380, -620, 45, 4, sunset), w(200, -700, 45, 4, sunset), w(20, -760, 45, 4, sunset),
                             w(-140, -800, 45, 4)}));
   r.push_back(routeThrough(plan, "to the cottage door",
-                           {w(-250, -150, 85, 3.5f, cottage), w(-330, -290, 85, 3, cottage, 30), w(-520, -310, 85, 3.5f, cottage),
-                            w(-640, -420, 90, 4)}));
+                           {w(-420, 140, 85, 3.5f, door), w(-405, 0, 85, 3, door, 30), w(-520, -40, 85, 3.5f, cottage),
+                            w(-660, -160, 90, 4)}));
   r.push_back(routeThrough(plan, "round the big tree",
                            {w(120, -120, 85, 4, treeView), w(180, 20, 85, 4, treeView), w(330, 70, 85, 4, treeView),
                             w(440, 50, 85, 4)}));
@@ -88,8 +94,8 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
                            {w(-560, 560, 150, 5, southEastWoods), w(-700, 380, 150, 5, southEastWoods), w(-780, 180, 150, 5, southEastWoods),
                             w(-780, -20, 150, 4.5f)}));
   r.push_back(routeThrough(plan, "along the west bank",
-                           {w(-520, 280, 70, 4, cottage), w(-480, 100, 70, 4, cottage), w(-480, -100, 70, 4, cottage),
-                            w(-470, -260, 70, 4)}));
+                           {w(-520, 300, 70, 4, cottage), w(-490, 150, 70, 4, cottage), w(-480, 0, 70, 4, cottage),
+                            w(-470, -60, 70, 4)}));
   r.push_back(routeThrough(plan, "across the east meadow",
                            {w(760, -160, 80, 5, northMeadow), w(560, -60, 80, 5, northMeadow), w(400, 40, 75, 4.5f, northMeadow),
                             w(320, 160, 75, 4)}));
@@ -97,8 +103,8 @@ std::vector<Track> cameraRoutes(const WorldPlan& plan) {
                            {w(-240, 560, 80, 5, eastMeadow), w(0, 620, 80, 5, eastMeadow), w(240, 660, 80, 5, southEastWoods),
                             w(420, 720, 85, 4.5f)}));
   r.push_back(routeThrough(plan, "evening light on the bridge",
-                           {w(180, -780, 90, 4, bridge), w(90, -700, 90, 4, bridge, 20), w(0, -620, 90, 4, bridge),
-                            w(-60, -540, 90, 4)}));
+                           {w(180, -780, 90, 4, bridge), w(90, -700, 90, 4, bridge, 20), w(30, -650, 90, 4, bridge),
+                            w(-10, -620, 90, 4)}));
   return r;
 }
 

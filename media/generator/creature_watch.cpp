@@ -1,6 +1,5 @@
-// creature_watch.cpp — the watched creatures' paths and stations (a moth by the cottage's west
-// gable, a dragonfly over the main river, a bird over the north meadow) and the check of a
-// watched lap.
+// creature_watch.cpp — the watched creatures' paths and stations (a moth in the cottage's yard, a
+// dragonfly over the main river, a bird over the north meadow) and the check of a watched lap.
 #include "media/generator/creature_watch.h"
 
 #include <algorithm>
@@ -65,23 +64,24 @@ void WorldPlan::planWatchedCreatures() {
   auto floorAt = [&](float x, float z) { return std::max(surfaceAt(x, z), waterAt(x, z)); };
   auto standAt = [&](Vec2 at, float eye) { return Vec3{at.x, floorAt(at.x, at.z) + eye, at.z}; };
 
-  // A moth by the cottage's west gable, watched from the yard's west side with the low sun
-  // behind the camera and the lit gable behind the moth.
+  // A moth in the cottage's yard off the north wall, watched from beside the door looking out
+  // north-east: the low sun behind the camera, and behind the moth the meadows, the river and the
+  // far woods (looking back at the wall, the moth would be seen against it; looking west, out
+  // through the gap where the river leaves).
   {
-    Vec3 local = turned({-215, -60}, cottage_.yaw);
-    Vec2 centre{cottage_.centre.x + local.x, cottage_.centre.z + local.z};
-    Vec2 toStation{-0.94f, -0.34f};
-    Vec3 station = standAt({centre.x + toStation.x * 50, centre.z + toStation.z * 50}, 50);
-    // Where the yard falls away west of the gable the eye keeps the moth's height, so the view
-    // stays level enough to frame the moth against the gable.
+    const Vec3 stand = turned({60, 150}, cottage_.yaw), look = turned({55, 35}, cottage_.yaw);
+    Vec3 station = standAt({cottage_.centre.x + stand.x, cottage_.centre.z + stand.z}, 50);
     station.y = std::max(station.y, cottageGround_ + 60);
+    const Vec2 centre{station.x + look.x, station.z + look.z};
     CreaturePath moth = wanderRound("moth by the cottage (watched)", centre, 24, 2, 10, 3.2f, 40, station,
                                     [&](int i, float, float) { return cottageGround_ + 52 + 16 * float(i % 3) + 5 * float(i % 2); });
     creatures_.push_back(moth);
   }
 
   // A dragonfly over the main river, upstream of the confluence: it hovers, darts on and hovers
-  // again, watched from the lower bank.
+  // again, watched from the lower bank a little way back from the water. It flies about a metre
+  // over the water, near the eye's height, so the view looks across the river to the far bank
+  // and not down into the water at its feet.
   {
     const RiverCourse& river = rivers_[0];
     const float at = 1250;
@@ -99,7 +99,7 @@ void WorldPlan::planWatchedCreatures() {
     Vec2 across{-(q.z - p.z) / l, (q.x - p.x) / l};
     // The bank whose ground a little way out is lower: an easier view down to the water.
     auto bank = [&](float side) {
-      float out = p.width * 0.5f + 42;
+      float out = p.width * 0.5f + 55;
       return Vec2{p.x + across.x * side * out, p.z + across.z * side * out};
     };
     Vec2 left = bank(1), right = bank(-1);
@@ -107,7 +107,7 @@ void WorldPlan::planWatchedCreatures() {
     Vec2 centre{p.x + across.x * side * (p.width * 0.5f - 30), p.z + across.z * side * (p.width * 0.5f - 30)};
     Vec3 station = standAt(side > 0 ? left : right, 40);
     CreaturePath dragonfly = wanderRound("dragonfly over the river (watched)", centre, 28, 2, 10, 5, 12, station,
-                                         [&](int k, float, float) { return p.level + 26 + 9 * float(k % 3); });
+                                         [&](int k, float, float) { return p.level + 42 + 9 * float(k % 3); });
     for (size_t k = 0; k < dragonfly.loop.size(); ++k) {
       dragonfly.speeds.push_back(k % 2 ? 8.0f : 2.0f);     // darting, then slowing to a hover
       dragonfly.pauses.push_back(k % 3 == 0 ? 9.0f : 0);   // hovering a moment
@@ -154,7 +154,7 @@ std::vector<WatchFrame> watchedLap(const Track& track) {
   return frames;
 }
 
-std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Track& track, ModelKind kind) {
+std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Track& track, ModelKind kind, FramingRecord* framing) {
   if (track.segmentCount() == 0) return RouteProblem{"watched path '" + track.name + "' has no segment"};
   for (int s = 0; s < track.segmentCount(); ++s)
     if (!track.keys[size_t(3 * s)].lookAt)
@@ -162,6 +162,9 @@ std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Trac
   const WatchDistance range = watchDistance(kind);
   const std::vector<WatchFrame> lap = watchedLap(track);
   if (lap.empty() || lap.size() >= 100000) return RouteProblem{"watched path '" + track.name + "' does not finish a lap"};
+  const FramingProbe probe(plan);
+  FramingRecord ownRecord;
+  FramingRecord& record = framing ? *framing : ownRecord;
   char text[160];
   for (size_t i = 0; i < lap.size(); ++i) {
     const WatchFrame& f = lap[i];
@@ -177,6 +180,13 @@ std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Trac
     }
     if (i % 4) continue;
     if (auto problem = checkStandingEye(plan, track, f.segment, f.eye, f.yaw, f.pitch)) return problem;
+    FramingRecord::Sample sample;
+    sample.time = float(i) / 60;
+    sample.segment = f.segment;
+    sample.eye = f.eye;
+    sample.view = probe.frame(f.eye, f.yaw, f.pitch);
+    sample.backdrop = probe.backdropBehind(f.eye, f.creature, &sample.backdropSurface);
+    record.add(sample);
     // The line of sight, up to a little short of the creature.
     Vec3 d = (f.creature - f.eye) * (1 / distance);
     for (float t = 4; t < distance - 6; t += 6) {
@@ -186,6 +196,10 @@ std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Trac
       for (const Site* site : plan.keepOut())
         if (site->contains(p, 0)) return RouteProblem{describe(track, f.segment, f.creature) + ": the " + site->name + " hides it"};
     }
+  }
+  if (std::optional<FramingRecord::Problem> badly = record.problem()) {
+    const WatchFrame& f = lap[size_t(std::lround(badly->at->time * 60))];
+    return RouteProblem{describe(track, f.segment, f.creature) + ": " + badly->text};
   }
   return std::nullopt;
 }

@@ -37,9 +37,12 @@ std::vector<WatchFrame> watchedLap(const Track& track);
 
 // A watched lap of `track` for a creature of `kind`: every station obeys the standing-eye rules
 // of route_check, the creature stays within its watch distance and no more than 40° above or
-// below the horizon, and the line of sight from the eye to it clears the drawn ground and every
-// keep-out box.
-std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Track& track, ModelKind kind);
+// below the horizon, the line of sight from the eye to it clears the drawn ground and every
+// keep-out box, and the shot is framed as a camera route's is, with the creature seen against
+// the valley: in no second is what lies behind it nearer than kLeastBackdrop. The views it
+// sampled go into `framing` when given.
+std::optional<RouteProblem> checkCreatureWatch(const WorldPlan& plan, const Track& track, ModelKind kind,
+                                               FramingRecord* framing = nullptr);
 
 // Points on the lines of sight of a watched path (from each segment's station to the creature
 // along the segment), which placed objects keep clear of like the routes themselves.

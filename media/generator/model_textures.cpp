@@ -321,15 +321,15 @@ Image bark(int w, int h, bool birch) {
     for (int x = 0; x < w; ++x) {
       float u = float(x) / float(w), v = float(y) / float(h);
       if (birch) {
-        float marks = content::tileFbm(u, v * 0.5f, 6, 3, 0.5f, kTextureSeed + 20);
-        float lenticel = content::tileNoise(u * 0.5f, v * 4, 8, kTextureSeed + 21);
+        float marks = content::tileFbm(u, v, 6, 3, 3, 0.5f, kTextureSeed + 20);
+        float lenticel = content::tileNoise(u, v, 4, 32, kTextureSeed + 21);
         Color c{0.86f, 0.85f, 0.80f};
         c = c * (0.85f + 0.15f * content::tileFbm(u, v, 8, 3, 0.5f, kTextureSeed + 22));
         if (lenticel > 0.72f) c = c * 0.45f;
         if (marks > 0.66f) c = content::mix(c, Color{0.12f, 0.11f, 0.10f}, content::smoothstep(0.66f, 0.72f, marks));
         image.set(x, y, c);
       } else {
-        content::Cellular cell = content::tileCellular(u, v * 0.2f, 8, kTextureSeed + 23);
+        content::Cellular cell = content::tileCellular(u, v, 8, 2, kTextureSeed + 23);
         float ridge = content::smoothstep(0.0f, 0.08f, cell.f2 - cell.f1);
         float grain = content::tileFbm(u * 4, v, 8, 3, 0.5f, kTextureSeed + 24);
         Color c = content::mix(Color{0.16f, 0.12f, 0.09f}, Color{0.42f, 0.36f, 0.29f}, ridge * (0.7f + 0.4f * grain));
@@ -346,7 +346,7 @@ Image stone(int size, bool wall) {
       float u = float(x) / float(size), v = float(y) / float(size);
       float detail = content::tileFbm(u, v, 16, 4, 0.55f, kTextureSeed + 30);
       if (wall) {
-        content::Cellular cell = content::tileCellular(u, v * 1.6f, 6, kTextureSeed + 31);
+        content::Cellular cell = content::tileCellular(u, v, 6, 10, kTextureSeed + 31);
         float mortar = content::smoothstep(0.015f, 0.05f, cell.f2 - cell.f1);
         float tone = 0.8f + 0.3f * content::hashUnit(cell.id, 1, 2, kTextureSeed);
         Color rock = Color{0.56f, 0.52f, 0.46f} * (tone * (0.8f + 0.3f * detail));
@@ -354,7 +354,7 @@ Image stone(int size, bool wall) {
         c = content::mix(c, Color{0.30f, 0.36f, 0.22f}, 0.25f * content::smoothstep(0.75f, 1.0f, v));   // damp foot
         image.set(x, y, c);
       } else {
-        float lichen = content::tileFbm(u * 0.7f, v * 0.7f, 6, 3, 0.5f, kTextureSeed + 32);
+        float lichen = content::tileFbm(u, v, 4, 3, 0.5f, kTextureSeed + 32);
         Color c = Color{0.50f, 0.49f, 0.46f} * (0.7f + 0.45f * detail);
         c = content::mix(c, Color{0.52f, 0.54f, 0.34f}, 0.5f * content::smoothstep(0.6f, 0.75f, lichen));
         image.set(x, y, c);
@@ -373,7 +373,7 @@ Image oldWood(int size) {
       int plank = int(u * planks);
       float inPlank = u * planks - float(plank);
       float tone = 0.88f + 0.2f * content::hashUnit(uint32_t(plank), 3, 4, kTextureSeed);
-      float grain = content::tileFbm(u * 1.0f, v * 0.1f + float(plank) * 0.37f, 24, 3, 0.5f, kTextureSeed + 40);
+      float grain = content::tileFbm(u, v + float(plank) * 0.37f, 24, 2, 3, 0.5f, kTextureSeed + 40);
       float rings = 0.5f + 0.5f * std::sin((inPlank * 9 + grain * 6) * kPi);
       Color c = content::mix(Color{0.33f, 0.29f, 0.24f}, Color{0.52f, 0.47f, 0.39f}, 0.6f * rings + 0.4f * grain) * tone;
       float gap = content::smoothstep(0.0f, 0.04f, inPlank) * content::smoothstep(0.0f, 0.04f, 1 - inPlank);
@@ -395,7 +395,7 @@ Image shingles(int size) {
       int column = int(shifted);
       float inColumn = shifted - float(column);
       float tone = 0.8f + 0.3f * content::hashUnit(uint32_t(column % perRow), uint32_t(row), 5, kTextureSeed);
-      float grain = content::tileFbm(u, v * 0.3f, 16, 2, 0.5f, kTextureSeed + 50);
+      float grain = content::tileFbm(u, v, 16, 5, 2, 0.5f, kTextureSeed + 50);
       Color c = Color{0.36f, 0.30f, 0.27f} * (tone * (0.8f + 0.3f * grain));
       c = c * (1 - 0.45f * content::smoothstep(0.7f, 1.0f, inRow));   // darker lower edge
       c = c * (0.6f + 0.4f * content::smoothstep(0.0f, 0.05f, inColumn));

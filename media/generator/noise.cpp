@@ -79,37 +79,46 @@ int wrap(int i, int n) { return ((i % n) + n) % n; }
 
 }  // namespace
 
-float tileNoise(float u, float v, int cells, uint32_t seed) {
-  float x = u * cells, y = v * cells;
+float tileNoise(float u, float v, int cells, uint32_t seed) { return tileNoise(u, v, cells, cells, seed); }
+
+float tileNoise(float u, float v, int cellsU, int cellsV, uint32_t seed) {
+  float x = u * cellsU, y = v * cellsV;
   float fx = std::floor(x), fy = std::floor(y);
   int ix = int(fx), iy = int(fy);
   float tx = fade(x - fx), ty = fade(y - fy);
-  auto at = [&](int i, int j) { return lattice(wrap(i, cells), wrap(j, cells), seed); };
+  auto at = [&](int i, int j) { return lattice(wrap(i, cellsU), wrap(j, cellsV), seed); };
   float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
   float top = a + (b - a) * tx, bottom = c + (d - c) * tx;
   return top + (bottom - top) * ty;
 }
 
 float tileFbm(float u, float v, int cells, int octaves, float gain, uint32_t seed) {
+  return tileFbm(u, v, cells, cells, octaves, gain, seed);
+}
+
+float tileFbm(float u, float v, int cellsU, int cellsV, int octaves, float gain, uint32_t seed) {
   float sum = 0, amplitude = 1, total = 0;
   for (int i = 0; i < octaves; ++i) {
     // Shifting an octave moves its features apart from the others and keeps the one-tile period.
-    sum += amplitude * tileNoise(u + float(i) * 0.37f, v + float(i) * 0.61f, cells, seed + uint32_t(i) * 101u);
+    sum += amplitude * tileNoise(u + float(i) * 0.37f, v + float(i) * 0.61f, cellsU, cellsV, seed + uint32_t(i) * 101u);
     total += amplitude;
     amplitude *= gain;
-    cells *= 2;
+    cellsU *= 2;
+    cellsV *= 2;
   }
   return sum / total;
 }
 
-Cellular tileCellular(float u, float v, int cells, uint32_t seed) {
-  float x = u * cells, y = v * cells;
+Cellular tileCellular(float u, float v, int cells, uint32_t seed) { return tileCellular(u, v, cells, cells, seed); }
+
+Cellular tileCellular(float u, float v, int cellsU, int cellsV, uint32_t seed) {
+  float x = u * cellsU, y = v * cellsV;
   int ix = int(std::floor(x)), iy = int(std::floor(y));
   Cellular out{1e9f, 1e9f, 0};
   for (int dj = -1; dj <= 1; ++dj)
     for (int di = -1; di <= 1; ++di) {
       int cx = ix + di, cy = iy + dj;
-      uint32_t wx = uint32_t(wrap(cx, cells)), wy = uint32_t(wrap(cy, cells));
+      uint32_t wx = uint32_t(wrap(cx, cellsU)), wy = uint32_t(wrap(cy, cellsV));
       float px = cx + hashUnit(wx, wy, 1, seed), py = cy + hashUnit(wx, wy, 2, seed);
       float d = std::hypot(px - x, py - y);
       if (d < out.f1) {
@@ -120,8 +129,8 @@ Cellular tileCellular(float u, float v, int cells, uint32_t seed) {
         out.f2 = d;
       }
     }
-  out.f1 /= float(cells);
-  out.f2 /= float(cells);
+  out.f1 /= float(cellsU);
+  out.f2 /= float(cellsU);
   return out;
 }
 

@@ -37,6 +37,10 @@ float fbm(float x, float y, int octaves, float gain, uint32_t seed);
 // tile. `cells` lattice cells across the tile; octaves double the cells (so they stay periodic).
 float tileNoise(float u, float v, int cells, uint32_t seed);
 float tileFbm(float u, float v, int cells, int octaves, float gain, uint32_t seed);
+// The same with `cellsU` cells across and `cellsV` down, for features drawn out along one axis
+// (bark along a trunk, grain along a plank) that still repeat every whole tile both ways.
+float tileNoise(float u, float v, int cellsU, int cellsV, uint32_t seed);
+float tileFbm(float u, float v, int cellsU, int cellsV, int octaves, float gain, uint32_t seed);
 
 // Tileable cellular noise: distances (in tile units) from (u, v) to the nearest and second
 // nearest of one feature point per cell of a cells × cells lattice; `id` identifies the nearest.
@@ -45,5 +49,8 @@ struct Cellular {
   uint32_t id = 0;
 };
 Cellular tileCellular(float u, float v, int cells, uint32_t seed);
+// On a cellsU × cellsV lattice (cells stretched along the axis with fewer of them); distances in
+// units of one cell's width across (1 / cellsU of the tile).
+Cellular tileCellular(float u, float v, int cellsU, int cellsV, uint32_t seed);
 
 }  // namespace content

@@ -58,18 +58,51 @@ void buriedWidths(const WorldPlan& plan, float x, float z, Vec2 n, float level, 
   }
 }
 
-// The anchors and handles of one course: segments of about kSegmentLength, handles along the
-// course's direction a third of the segment away, heights at the water level. A course that joins
-// another ends in one segment from its mouth into the other's water, where the open path's last
-// segment fades out.
-std::vector<RiverPoint> controlPoints(const Polyline& line) {
+// Where the anchors of one course lie along it: segments of about kSegmentLength, an anchor at
+// the top and the foot of every fall (so each fall is one short, steep segment and the pools
+// between stay level with their water), and a course that joins another ends in one segment from
+// its mouth into the other's water, where the open path's last segment fades out. No more segments
+// than the river file's 150 points hold: where there would be, the pools' segments grow longer.
+std::vector<float> anchorsAlong(const Polyline& line) {
   const float mouth = std::clamp(line.course.mouthAlong, kSegmentLength * 0.5f, line.length());
   const bool joins = line.length() - mouth > 1;
-  // At most as many segments as the river file's 150 points hold.
-  const int upstream = std::clamp(int(std::lround(mouth / kSegmentLength)), 1, (riverPointCapacity - 1) / 3 - (joins ? 1 : 0));
-  std::vector<float> anchors;
-  for (int k = 0; k <= upstream; ++k) anchors.push_back(mouth * float(k) / float(upstream));
-  if (joins) anchors.push_back(line.length());
+  // The falls (runs of falling points), and the stretches between them, each from its start to
+  // its end along the course.
+  std::vector<std::pair<float, float>> drops, pools;
+  for (size_t i : line.course.falls()) {
+    if (line.along[i + 1] > mouth) break;
+    if (!drops.empty() && drops.back().second >= line.along[i]) drops.back().second = line.along[i + 1];
+    else drops.push_back({line.along[i], line.along[i + 1]});
+  }
+  float from = 0;
+  for (const auto& [top, foot] : drops) {
+    pools.push_back({from, top});
+    from = foot;
+  }
+  pools.push_back({from, mouth});
+  const int room = (riverPointCapacity - 1) / 3 - (joins ? 1 : 0) - int(drops.size());
+  for (float segment = kSegmentLength;; segment *= 1.1f) {
+    std::vector<float> anchors{0};
+    int segments = 0;
+    for (size_t k = 0; k < pools.size(); ++k) {
+      const auto [a, b] = pools[k];
+      if (b - a > 1) {
+        const int n = std::max(1, int(std::lround((b - a) / segment)));
+        segments += n;
+        for (int j = 1; j <= n; ++j) anchors.push_back(a + (b - a) * float(j) / float(n));
+      }
+      if (k < drops.size()) anchors.push_back(drops[k].second);
+    }
+    if (segments > room) continue;
+    if (joins) anchors.push_back(line.length());
+    return anchors;
+  }
+}
+
+// The anchors and handles of one course: handles along the course's direction a third of the
+// segment away, heights at the water level.
+std::vector<RiverPoint> controlPoints(const Polyline& line) {
+  const std::vector<float> anchors = anchorsAlong(line);
   std::vector<RiverPoint> points;
   for (size_t k = 0; k < anchors.size(); ++k) {
     const float s = anchors[k];

@@ -210,10 +210,13 @@ std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards,
   return std::nullopt;
 }
 
-std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track) {
+std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track, FramingRecord* framing) {
   if (track.segmentCount() == 0) return RouteProblem{"track '" + track.name + "' has no segment"};
   Follower follower(track, true, 0.125f);
   const std::vector<CardFace> cards = backdropCards(plan);
+  const FramingProbe probe(plan);
+  FramingRecord ownRecord;
+  FramingRecord& record = framing ? *framing : ownRecord;
   const float across = std::tan(kHalfAcross * kDegrees), up = std::tan(kHalfUp * kDegrees);
   bool lap = false;
   float lastYaw = follower.yaw, lastPitch = follower.pitch;
@@ -242,6 +245,12 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
                         right.x * forward.y - right.y * forward.x});
     if (upward.y < 0) upward = upward * -1;
     if (auto problem = checkCardsInView(cards, track, follower.segment, eye, forward)) return problem;
+    FramingRecord::Sample sample;
+    sample.time = float(frame) / 60;
+    sample.segment = follower.segment;
+    sample.eye = eye;
+    sample.view = probe.frame(eye, follower.yaw, follower.pitch);
+    record.add(sample);
     for (int sy = -2; sy <= 2; ++sy)
       for (int sx = -2; sx <= 2; ++sx) {
         Vec3 dir = normalize(forward + right * (across * sx * 0.5f) + upward * (up * sy * 0.5f));
@@ -255,6 +264,8 @@ std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track&
       }
   }
   if (!lap) return RouteProblem{"track '" + track.name + "' does not finish a lap"};
+  if (std::optional<FramingRecord::Problem> badly = record.problem())
+    return RouteProblem{describe(track, badly->at->segment, badly->at->eye) + ": " + badly->text};
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // route_check.h — flies every track through the valley the way the saver's track follower does
 // and reports the first place where the eye would enter the ground, a building or the world's
-// edge, or where the view would look out past the terrain's rim.
+// edge, where the view would look out past the terrain's rim, or the second in which the shot
+// would be badly framed.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "media/generator/tracks.h"
+#include "media/generator/view_framing.h"
 #include "media/generator/world_plan.h"
 
 namespace world {
@@ -74,8 +76,10 @@ std::optional<RouteProblem> checkCardsInView(const std::vector<CardFace>& cards,
 // (54° × 44°) that points more than 2° below the horizon leaves the terrain without meeting the
 // ground, and no backdrop card in view is seen within kLeastCardAngle of its plane. The view
 // keeps within 25° of level and turns smoothly: at most 30° a second across and 15° a second up
-// or down.
-std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track);
+// or down. And the shot is framed (view_framing.h): in no second does one close surface fill
+// more than half the view, or the far valley show in less than a tenth of it. The views it
+// sampled go into `framing` when given.
+std::optional<RouteProblem> checkCameraRoute(const WorldPlan& plan, const Track& track, FramingRecord* framing = nullptr);
 // Creature path: every point of the curve clears the ground and the water by `clearance`,
 // inside the terrain and out of the keep-out boxes.
 std::optional<RouteProblem> checkCreaturePath(const WorldPlan& plan, const Track& track, float clearance);

@@ -18,8 +18,11 @@ Image paintWater();
 // The narrow layer over it: pale sky reflections drawn out along the flow, faint elsewhere,
 // fading to nothing at both edges. Seamless along u.
 Image paintWaterHighlights();
-// A tuft of grass blades rising from the bottom edge (v = 1) to tips near the top, with a soft
-// alpha edge and the blades' colour padded under the transparent texels.
+// A tuft of grass blades fanning out from a clump at the bottom edge (v = 1) to tips near the top,
+// with a soft alpha edge and the blades' colour padded under the transparent texels. The blades
+// come out of the ground at ragged heights: the bottom rows are clear and the blades' feet fade
+// in alpha and colour from the meadow's tone, so no straight edge shows where the card meets the
+// ground.
 Image paintGrassTuft();
 // A soft, warm glow, brightest in the middle and fully transparent at the picture's edges.
 Image paintCorona();

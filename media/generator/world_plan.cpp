@@ -20,6 +20,13 @@ constexpr float kBankReach = 2 * kCell;
 constexpr float kBankFreeboard = 3;
 // The brook's fall per unit of its course at its mouth; it steepens upstream.
 constexpr float kMouthFall = 0.1f;
+// Down the steep hillside the brook runs in pools, each falling this much per unit of its length,
+// from one fall to the next; a fall drops about kFallHeight (half a metre or so, as the steps of a
+// small mountain brook do; each a fifth more or less), so the water keeps within half a fall of
+// the hillside's smooth line.
+constexpr float kPoolFall = 0.025f;
+constexpr float kFallHeight = 28;
+constexpr float kSteepSlope = 0.08f;   // where the smooth line falls more steeply, the water steps
 
 float sq(float v) { return v * v; }
 float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
@@ -134,6 +141,22 @@ RiverCourse::Nearest RiverCourse::nearest(float x, float z) const {
   }
   best.distance = std::sqrt(bestSq);
   return best;
+}
+
+std::vector<size_t> RiverCourse::falls() const {
+  std::vector<size_t> out;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const float run = std::hypot(points[i + 1].x - points[i].x, points[i + 1].z - points[i].z);
+    if (points[i].level - points[i + 1].level > kFallSlope * run) out.push_back(i);
+  }
+  return out;
+}
+
+float RiverCourse::highestWaterAround(float x, float z, float reach) const {
+  float highest = -1e9f;
+  for (const CoursePoint& p : points)
+    if (std::max(std::fabs(p.x - x), std::fabs(p.z - z)) < p.width * 0.5f + reach) highest = std::max(highest, p.level);
+  return highest;
 }
 
 float RiverCourse::length() const {
@@ -259,6 +282,41 @@ float WorldPlan::valleyShape(float x, float z) const {
   return -smoothMin(-h, -rim, 60);
 }
 
+namespace {
+
+// Where the smooth line of a course falls steeply (more than kSteepSlope), its water comes down in
+// pools and falls. Laid from the mouth upstream: each pool rises gently (kPoolFall per unit) until
+// it lies half a fall below the line, where the water above stands half a fall over it and drops
+// to the pool over one point spacing. Where the line falls gently the water follows it. The levels
+// stay monotone and the course's last point keeps its level.
+void stepDownTheSlope(RiverCourse& course) {
+  std::vector<CoursePoint>& p = course.points;
+  if (p.size() < 3) return;
+  const std::vector<CoursePoint> line = p;
+  // Each fall its own height, so the steps do not read as a stair.
+  int falls = 0;
+  auto fallHeight = [&] { return kFallHeight * (0.8f + 0.4f * content::hashUnit(uint32_t(falls), 0xFA11u, 0, kPlanSeed)); };
+  float height = fallHeight();
+  for (size_t i = p.size() - 1; i-- > 0;) {
+    const float run = std::hypot(p[i + 1].x - p[i].x, p[i + 1].z - p[i].z);
+    // How steep the smooth line is here, over a few points either way.
+    const size_t a = i > 4 ? i - 4 : 0, b = std::min(p.size() - 1, i + 4);
+    float span = 0;
+    for (size_t k = a; k < b; ++k) span += std::hypot(p[k + 1].x - p[k].x, p[k + 1].z - p[k].z);
+    const float slope = span > 0 ? (line[a].level - line[b].level) / span : 0;
+    const float half = slope > kSteepSlope ? 0.5f * height : 0.0f, target = line[i].level;
+    float level = std::min(p[i + 1].level + kPoolFall * run, target + half);
+    if (half > 0 && level < target - half) {
+      level = target + half;
+      ++falls;
+      height = fallHeight();
+    }
+    p[i].level = std::max(level, p[i + 1].level);
+  }
+}
+
+}  // namespace
+
 void WorldPlan::shapeTerrain() {
   // The brook runs a little below the valley's shape where it rises, always downhill, and meets
   // the river at the river's level.
@@ -290,6 +348,7 @@ void WorldPlan::shapeTerrain() {
     const float above = std::max(0.0f, brook.mouthAlong - along);
     brook.points[i].level = std::min(brook.points[i].level, lowest + kMouthFall * above * (1 + above / 250));
   }
+  stepDownTheSlope(brook);
 
   const int n = fine_.size();
   for (int j = 0; j < n; ++j)
@@ -389,7 +448,8 @@ void WorldPlan::paintLayers() {
 // The drawn grid averages the fine field over a cell each way, which pulls the points beside a
 // channel down towards its bed, and on a steep hillside the ground beside a brook can fall away
 // below its surface: either way the water's strip would show over its banks. Every dry grid
-// point within two cells of a course's water stands at least a little above that water, so the
+// point within two cells of a course's water stands at least a little above that water (beside a
+// fall, above the pool at its top), so the
 // mesh rises out of the water within a cell or so of its edge and the strip's edges lie under a
 // bank; a point is left as it was where raising it would lift the mesh over a course's middle.
 void WorldPlan::holdTheWaterInItsBanks() {
@@ -402,7 +462,9 @@ void WorldPlan::holdTheWaterInItsBanks() {
       for (const RiverCourse& c : rivers_) {
         RiverCourse::Nearest r = c.nearest(x, z);
         const float beyond = r.distance - r.width * 0.5f;
-        if (beyond < kBankReach) y = std::max(y, r.level + kBankFreeboard + 0.08f * std::max(0.0f, beyond));
+        // Beside a fall the mesh reaches from the pool above to the pool below: it holds the higher.
+        const float level = std::max(r.level, c.highestWaterAround(x, z, kCell));
+        if (beyond < kBankReach) y = std::max(y, level + kBankFreeboard + 0.08f * std::max(0.0f, beyond));
       }
     }
   for (bool changed = true; changed;) {

@@ -56,7 +56,17 @@ struct RiverCourse {
   };
   Nearest nearest(float x, float z) const;
   float length() const;
+  // Indices of the points from which the water falls to the next point: the steps of a course
+  // that comes down a steep slope in pools and falls (none on a course that only flows).
+  std::vector<size_t> falls() const;
+  // The highest water surface of the course's points whose water reaches into the square of half
+  // side `reach` round (x, z) (the cells of the terrain grid round a point), or a very low value
+  // when none does.
+  float highestWaterAround(float x, float z, float reach) const;
 };
+
+// A fall is where the water drops more steeply than this (height per unit along the course).
+inline constexpr float kFallSlope = 1.0f;
 
 // A placed thing the eye must keep out of: an upright box turned by `yaw` degrees about y.
 struct Site {

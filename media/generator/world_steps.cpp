@@ -17,21 +17,26 @@
 
 namespace content {
 
+// Checks every camera route and creature path, and prints how each shot (a route, or the
+// station a watched creature is seen from) is framed in its worst second.
 bool checkValleyTracks(const world::WorldPlan& plan, const std::vector<world::Track>& tracks) {
   bool ok = true;
   const auto& creatures = plan.creaturePaths();
   for (size_t i = 0; i < tracks.size(); ++i) {
     const world::Track& track = tracks[i];
     std::optional<world::RouteProblem> problem;
+    world::FramingRecord framing;
     if (!track.notCamera) {
-      problem = world::checkCameraRoute(plan, track);
+      problem = world::checkCameraRoute(plan, track, &framing);
     } else {
       for (const world::CreaturePath& c : creatures) {
         if (c.name != track.name) continue;
         problem = world::checkCreaturePath(plan, track, c.clearance);
-        if (!problem && c.watched()) problem = world::checkCreatureWatch(plan, track, world::creatureKind(c));
+        if (!problem && c.watched()) problem = world::checkCreatureWatch(plan, track, world::creatureKind(c), &framing);
       }
     }
+    if (!framing.mostClosedIn().first && !problem) continue;   // a creature path no camera watches
+    std::printf("tarnwick3d-content: framing of '%s': %s\n", track.name.c_str(), framing.summary().c_str());
     if (problem) {
       std::fprintf(stderr, "tarnwick3d-content: route check failed: %s\n", problem->message.c_str());
       ok = false;
