@@ -167,11 +167,14 @@ class TextureGL final : public RefCounted<IDirect3DTexture8>, public DeviceResou
   void upload(UINT level);
   bool fetchLevel(UINT level);
   size_t texelOffset(UINT level) const;
+  GLenum storageFormat() const;
   UINT width_, height_, levels_;
   DWORD usage_;
   D3DFORMAT format_;
   D3DPOOL pool_;
   const FormatInfo& info_;
+  // A block texture GL holds as blocks (see heldAsBlocks) instead of decoded texels.
+  const bool heldAsBlocks_;
   GLuint texture_ = 0;
   struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
