@@ -81,6 +81,8 @@ struct GLCapabilities {
 const GLCapabilities& glCapabilities();
 // Tunes the process heap so large freed blocks are reused instead of returned (see its comment).
 void keepFreedMemoryWarm();
+// Gives the pages the heap holds free back to the system (the end of a load).
+void releaseFreeMemory();
 
 // ---- resources -------------------------------------------------------------------------------
 // Every resource links into its device's list so the device can drop GL objects when it dies.
@@ -390,6 +392,9 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void returnUploadScratch(std::vector<uint8_t> scratch) {
     if (scratch.capacity() > uploadScratch_.capacity()) uploadScratch_ = std::move(scratch);
   }
+  // Something was made or filled for drawing (a resource, a texture level, a shader): a load is
+  // going on. See endLoadWhenIdle.
+  void noteLoadWork() { loadWork_ = true; }
   // Test hooks
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);
@@ -436,6 +441,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void showFrame(GLuint source, UINT w, UINT h);
   void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
   void paceFrame();
+  void endLoadWhenIdle();
   bool ensureGammaProgram();
 
   Direct3D8GL* direct3d_;
@@ -499,6 +505,8 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
   std::vector<uint8_t> uploadScratch_;
+  bool loadWork_ = false;   // noteLoadWork since the last present
+  bool loading_ = false;    // the last present ended a frame with load work
   FrameCapture capture_;
   // Presents with vertical sync asked for are paced to the display's rate where they do not wait
   // (see frame_pacer.h); null for presents without it and in --fixed-step runs.

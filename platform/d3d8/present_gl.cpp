@@ -102,6 +102,7 @@ void DeviceGL::presentFrame() {
   if (applyGammaPass(w, h)) source = gammaFbo_;
   captureFrame(source, w, h);
   showFrame(source, w, h);
+  endLoadWhenIdle();
   dirty_ |= kDirtyTarget;
   ++frameNumber_;
   paceFrame();

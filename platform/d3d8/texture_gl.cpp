@@ -223,6 +223,7 @@ size_t TextureGL::texelOffset(UINT level) const {
 void TextureGL::upload(UINT level) {
   if (!texture_ || !copies_[level] || !makeCurrent()) return;
   uploaded_[level] = true;
+  device()->noteLoadWork();
   bindScratch(texture_);
   UINT w = levelWidth(level), h = levelHeight(level);
   const uint8_t* data = copies_[level].get();
