@@ -1,7 +1,7 @@
 // ogg_decode_fuzz.cpp — any bytes as an Ogg Vorbis sound held in memory, as the audio library
-// reads the program's resources: the whole-stream decode of a sample, and a stream read in
-// blocks, rewound, and read again as a looping stream is. Whatever decodes is finite, at most
-// twice full scale, and no longer than its limit.
+// reads the program's resources: the whole-stream decode and the scan of a sample (which must
+// agree), and a stream read in blocks, rewound, and read again as a looping stream is. Whatever
+// decodes is finite, at most twice full scale, and no longer than its limit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!pcm.samples.empty()) {
     std::abort();   // a refusal leaves nothing behind
   }
+  // A sample's load scans the stream without keeping it, and must find what the whole decode did.
+  bass::OggScan scan;
+  if (bass::scanOggVorbis(data, size, kMaxFrames, scan) != result) std::abort();
+  if (result == bass::DecodeResult::ok &&
+      (scan.frames != pcm.frames() || scan.rate != pcm.rate || scan.peak != pcm.peak))
+    std::abort();
 
   bass::OggMemoryDecoder stream;
   if (!stream.open(data, size)) return 0;

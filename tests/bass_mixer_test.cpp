@@ -90,7 +90,7 @@ TEST(BassMixer, PanIsConstantPower) {
 }
 
 // A looping sound repeats its decoded frames exactly: no gap, no repeated or lost frame, whatever
-// the render periods.
+// the render periods; a sample decodes as it plays, from its own copy of the bytes.
 TEST(BassMixer, LoopsWrapSeamlessly) {
   // Thirty whole cycles: the content itself is continuous at the wrap.
   const std::string ogg = encodeOgg(sineFrames(4410, 300, 0.6f));
@@ -106,8 +106,13 @@ TEST(BassMixer, LoopsWrapSeamlessly) {
       ASSERT_EQ(mixer.setAttributes(handle, -1, 100, -100), BASS_OK);
       ASSERT_EQ(mixer.play(handle, true), BASS_OK);
     } else {
+      // The caller's bytes are overwritten and freed once the sample is loaded: it plays from
+      // its own.
+      std::string bytes = ogg;
       HSAMPLE sample = 0;
-      ASSERT_EQ(mixer.loadSample(ogg.data(), ogg.size(), 1, BASS_SAMPLE_LOOP, sample), BASS_OK);
+      ASSERT_EQ(mixer.loadSample(bytes.data(), bytes.size(), 1, BASS_SAMPLE_LOOP, sample), BASS_OK);
+      std::fill(bytes.begin(), bytes.end(), '\0');
+      bytes = std::string();
       handle = playSample(mixer, sample, 100, -100);
     }
     const std::vector<float> out = render(mixer, 3 * n + 17, 997);

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "d3d8_test_support.h"
@@ -647,6 +648,71 @@ TEST_F(Picture, BlockTexturesUploadTheTexelsTheirWriterHandsOver) {
   EXPECT_EQ(texture->GetLockedTexels(0), nullptr);
   texture->UnlockRect(0);
   texture->Release();
+}
+
+// A block texture of 1024 x 1024 is held by GL as blocks (not decoded at its upload): it shows
+// exactly the texels of the blocks' own decoding, the ones a smaller block texture shows from its
+// decoded copy, and Lock reads back the blocks as written. Random DXT1 and DXT5 blocks; windows
+// of 16 x 16 texels at a corner, the middle and the opposite corner, each texel point-sampled at
+// the middle of the 4 x 4 pixels it covers.
+TEST_F(Picture, LargeBlockTexturesHeldAsBlocksShowTheDecodedTexelsAndLockBackTheirBlocks) {
+  constexpr UINT kSide = 1024, kWindow = 16;
+  uint32_t seed = 12345;
+  for (const D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT5}) {
+    SCOPED_TRACE(format == D3DFMT_DXT1 ? "DXT1" : "DXT5");
+    const size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    std::vector<uint8_t> blocks(size_t(kSide / 4) * (kSide / 4) * blockBytes);
+    for (uint8_t& b : blocks) {
+      seed = seed * 1664525u + 1013904223u;
+      b = uint8_t(seed >> 24);
+    }
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSide, kSide, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(texture->GetLockedTexels(0), nullptr) << "held as blocks: no decoded texels to hand over";
+    std::memcpy(locked.pBits, blocks.data(), blocks.size());
+    texture->UnlockRect(0);
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(locked.pBits, blocks.data(), blocks.size()), 0);
+    texture->UnlockRect(0);
+    std::vector<uint8_t> decoded(size_t(kSide) * kSide * 4);
+    ASSERT_TRUE(d3d8gl::decodeBlockLevel(format, blocks.data(), kSide, kSide, decoded.data()));
+
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    const UINT corners[][2] = {{0, 0}, {504, 260}, {kSide - kWindow, kSide - kWindow}};
+    const int across = int(kSize / kWindow);
+    for (const auto& corner : corners) {
+      SCOPED_TRACE(::testing::Message() << "window at " << corner[0] << ", " << corner[1]);
+      const float u0 = float(corner[0]) / kSide, v0 = float(corner[1]) / kSide;
+      const float u1 = float(corner[0] + kWindow) / kSide, v1 = float(corner[1] + kWindow) / kSide;
+      device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      clear(0xFF000000);
+      drawQuad(0, 0, kSize, kSize, 0xFFFFFFFF, 0.5f, u0, v0, u1, v1);
+      const std::vector<uint32_t> colours = readPixels();
+      device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+      drawQuad(0, 0, kSize, kSize, 0xFFFFFFFF, 0.5f, u0, v0, u1, v1);
+      const std::vector<uint32_t> alphas = readPixels();
+      int wrong = 0;
+      for (UINT y = 0; y < kWindow; ++y)
+        for (UINT x = 0; x < kWindow; ++x) {
+          const size_t at = size_t(int(y) * across + across / 2) * width + size_t(int(x) * across + across / 2);
+          const uint8_t* t = &decoded[(size_t(corner[1] + y) * kSide + corner[0] + x) * 4];
+          const uint32_t c = colours[at];
+          if (int(c >> 16 & 0xFF) != t[0] || int(c >> 8 & 0xFF) != t[1] || int(c & 0xFF) != t[2] ||
+              int(alphas[at] & 0xFF) != t[3])
+            ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << "texels that differ from the blocks' decoding";
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+  }
 }
 
 // A vertex buffer written again after a draw: the draw already made keeps the vertices it was

@@ -29,7 +29,7 @@ void panGains(int pan, float& left, float& right) {
   if (pan == 100) left = 0.0f;
 }
 
-// Where a voice's frames come from: a decoded sample or a stream decoding as it plays.
+// Where a voice's frames come from: a sample's or a stream's bytes, decoded as they play.
 class Mixer::Source {
  public:
   virtual ~Source() = default;
@@ -54,24 +54,6 @@ struct Mixer::Voice {
   double frac = 0.0;         // position between cur and next
   float gainLeft = 0.0f;     // gains as last rendered
   float gainRight = 0.0f;
-};
-
-class SampleSource final : public Mixer::Source {
- public:
-  DecodedPcm pcm;
-  size_t position = 0;
-  uint32_t rate() const override { return pcm.rate; }
-  void rewind() override { position = 0; }
-  bool pull(float frame[2], bool loop) override {
-    if (position >= pcm.frames()) {
-      if (!loop || pcm.frames() == 0) return false;
-      position = 0;
-    }
-    frame[0] = pcm.samples[2 * position];
-    frame[1] = pcm.samples[2 * position + 1];
-    ++position;
-    return true;
-  }
 };
 
 class StreamSource final : public Mixer::Source {
@@ -105,8 +87,10 @@ class StreamSource final : public Mixer::Source {
   }
 };
 
+// A sample plays from its own copy of the file's bytes, decoded as it plays like a stream: held
+// decoded, the scene's looping ambiences alone took over 50 MB of floats. Its frames are the same.
 struct Mixer::SampleEntry {
-  SampleSource source;
+  StreamSource source;
   DWORD flags = 0;
   HCHANNEL channel = 0;   // the current playback's handle, 0 before the first
   Voice voice;
@@ -148,15 +132,19 @@ DWORD Mixer::loadSample(const void* bytes, size_t size, DWORD maxPlaybacks, DWOR
   out = 0;
   if (maxPlaybacks < 1) return BASS_ERROR_ILLPARAM;
   auto entry = std::make_unique<SampleEntry>();
-  // Rates above 48 kHz are allowed; the length limit is in seconds of the source.
-  DecodedPcm& pcm = entry->source.pcm;
-  switch (decodeOggVorbis(bytes, size, static_cast<size_t>(kMaxSampleSeconds * 192000), pcm)) {
+  // Decoded through once here: it must be Vorbis, not empty and within the length limit (rates
+  // above 48 kHz are allowed; the limit is in seconds of the source).
+  OggScan scan;
+  switch (scanOggVorbis(bytes, size, static_cast<size_t>(kMaxSampleSeconds * 192000), scan)) {
     case DecodeResult::notVorbis: return BASS_ERROR_FILEFORM;
     case DecodeResult::tooLong: return BASS_ERROR_MEM;
     case DecodeResult::ok: break;
   }
-  if (static_cast<double>(pcm.frames()) > kMaxSampleSeconds * pcm.rate) return BASS_ERROR_MEM;
-  if (pcm.frames() == 0) return BASS_ERROR_FILEFORM;
+  if (static_cast<double>(scan.frames) > kMaxSampleSeconds * scan.rate) return BASS_ERROR_MEM;
+  if (scan.frames == 0) return BASS_ERROR_FILEFORM;
+  const auto* first = static_cast<const unsigned char*>(bytes);
+  entry->source.owned.assign(first, first + size);
+  if (!entry->source.decoder.open(entry->source.owned.data(), size)) return BASS_ERROR_FILEFORM;
   entry->flags = flags;
   std::lock_guard lock(mutex_);
   out = newHandle(kSampleKind);

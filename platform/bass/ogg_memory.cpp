@@ -166,4 +166,23 @@ DecodeResult decodeOggVorbis(const void* bytes, size_t size, size_t maxFrames, D
   return DecodeResult::ok;
 }
 
+DecodeResult scanOggVorbis(const void* bytes, size_t size, size_t maxFrames, OggScan& out) {
+  out = OggScan{};
+  OggMemoryDecoder decoder;
+  if (!decoder.open(bytes, size)) return DecodeResult::notVorbis;
+  constexpr size_t kChunk = 4096;
+  std::vector<float> block(kChunk * 2);
+  size_t frames = 0;
+  float peak = 0.0f;
+  while (frames <= maxFrames) {
+    const size_t got = decoder.read(block.data(), kChunk);
+    if (got == 0) break;
+    frames += got;
+    for (size_t i = 0; i < got * 2; ++i) peak = std::fmax(peak, std::fabs(block[i]));
+  }
+  if (frames > maxFrames) return DecodeResult::tooLong;
+  out = OggScan{decoder.rate(), frames, peak};
+  return DecodeResult::ok;
+}
+
 }  // namespace bass

@@ -48,6 +48,16 @@ struct DecodedPcm {
 
 enum class DecodeResult { ok, notVorbis, tooLong };
 
+// What a whole decode finds, without keeping the frames.
+struct OggScan {
+  uint32_t rate = 0;
+  size_t frames = 0;
+  float peak = 0.0f;
+};
+
+// Decodes a whole stream and keeps only its rate, length and peak; refuses as decodeOggVorbis does.
+DecodeResult scanOggVorbis(const void* bytes, size_t size, size_t maxFrames, OggScan& out);
+
 // Decodes a whole stream; refuses one longer than `maxFrames` (the bytes may claim anything).
 DecodeResult decodeOggVorbis(const void* bytes, size_t size, size_t maxFrames, DecodedPcm& out);
 

@@ -81,6 +81,8 @@ struct GLCapabilities {
 const GLCapabilities& glCapabilities();
 // Tunes the process heap so large freed blocks are reused instead of returned (see its comment).
 void keepFreedMemoryWarm();
+// Gives the pages the heap holds free back to the system (the end of a load).
+void releaseFreeMemory();
 
 // ---- resources -------------------------------------------------------------------------------
 // Every resource links into its device's list so the device can drop GL objects when it dies.
@@ -167,11 +169,14 @@ class TextureGL final : public RefCounted<IDirect3DTexture8>, public DeviceResou
   void upload(UINT level);
   bool fetchLevel(UINT level);
   size_t texelOffset(UINT level) const;
+  GLenum storageFormat() const;
   UINT width_, height_, levels_;
   DWORD usage_;
   D3DFORMAT format_;
   D3DPOOL pool_;
   const FormatInfo& info_;
+  // A block texture GL holds as blocks (see heldAsBlocks) instead of decoded texels.
+  const bool heldAsBlocks_;
   GLuint texture_ = 0;
   struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
@@ -388,6 +393,9 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   void returnUploadScratch(std::vector<uint8_t> scratch) {
     if (scratch.capacity() > uploadScratch_.capacity()) uploadScratch_ = std::move(scratch);
   }
+  // Something was made or filled for drawing (a resource, a texture level, a shader): a load is
+  // going on. See endLoadWhenIdle.
+  void noteLoadWork() { loadWork_ = true; }
   // Test hooks
   void forceState(HRESULT state);
   bool readRenderTarget(std::vector<uint32_t>& argb, UINT& width, UINT& height);
@@ -434,6 +442,7 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   double showFrame(GLuint source, UINT w, UINT h);
   void setPresentInterval(const D3DPRESENT_PARAMETERS& p);
   double paceFrame();
+  void endLoadWhenIdle();
   bool ensureGammaProgram();
 
   Direct3D8GL* direct3d_;
@@ -497,6 +506,8 @@ class DeviceGL final : public RefCounted<IDirect3DDevice8> {
   GLuint gammaProgram_ = 0, gammaLut_ = 0;
   long frameNumber_ = 0;
   std::vector<uint8_t> uploadScratch_;
+  bool loadWork_ = false;   // noteLoadWork since the last present
+  bool loading_ = false;    // the last present ended a frame with load work
   FrameCapture capture_;
   // Presents with vertical sync asked for are paced to the display's rate where they do not wait
   // (see frame_pacer.h); null for presents without it and in --fixed-step runs.

@@ -120,6 +120,22 @@ bool DeviceGL::makeCurrent() {
   return true;
 }
 
+// Loading makes and frees many picture-sized blocks, which the heap keeps for reuse
+// (keepFreedMemoryWarm). The first frame presented without load work after one with it ends a
+// load: the upload scratch goes, and the heap gives back the pages it holds free, so what a load
+// used and freed does not stay resident for the rest of the run.
+void DeviceGL::endLoadWhenIdle() {
+  if (loadWork_) {
+    loading_ = true;
+    loadWork_ = false;
+    return;
+  }
+  if (!loading_) return;
+  loading_ = false;
+  std::vector<uint8_t>().swap(uploadScratch_);
+  releaseFreeMemory();
+}
+
 void DeviceGL::registerResource(DeviceResource* resource) { resources_.push_back(resource); }
 
 void DeviceGL::unregisterResource(DeviceResource* resource) {
@@ -429,6 +445,7 @@ HRESULT DeviceGL::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
   while ((width >> full) || (height >> full)) ++full;
   if (levels == 0 || levels > full) levels = full;
   if (renderTarget) levels = 1;
+  noteLoadWork();
   auto* created = new TextureGL(this, width, height, levels, usage, format, pool, *info);
   return handOver(created, created->create(), texture);
 }
@@ -438,6 +455,7 @@ HRESULT DeviceGL::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOO
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (length == 0) return D3DERR_INVALIDCALL;
+  noteLoadWork();
   auto* created = new VertexBufferGL(this, length, usage, fvf, pool);
   return handOver(created, created->create(), buffer);
 }
@@ -447,6 +465,7 @@ HRESULT DeviceGL::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, 
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+  noteLoadWork();
   auto* created = new IndexBufferGL(this, length, usage, format, pool);
   return handOver(created, created->create(), buffer);
 }
@@ -460,6 +479,7 @@ HRESULT DeviceGL::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
       height > UINT(caps.maxTextureSize) || !isSupportedDepthFormat(format) ||
       multiSample == 1 || int(multiSample) > caps.maxSamples)
     return D3DERR_INVALIDCALL;
+  noteLoadWork();
   auto* created = new SurfaceGL(this, width, height, format, multiSample, D3DUSAGE_DEPTHSTENCIL);
   return handOver(created, created->allocate(width, height, format, multiSample), surface);
 }

@@ -8,6 +8,7 @@
 #include "platform/d3d8/d3d8_gl.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include "platform/runtime.h"
 #include "platform/win32/window_access.h"
@@ -293,6 +294,24 @@ void keepFreedMemoryWarm() {
     return true;
   }();
   (void)done;
+}
+
+// The heap may carry huge-page advice from the start (the entry's heap reserve, large decoded
+// pictures): once free pages go back, the kernel would fill the holes again by gathering the
+// 2 MiB ranges around them into huge pages, so the advice is withdrawn first.
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+  if (FILE* maps = std::fopen("/proc/self/maps", "re")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+      unsigned long begin = 0, end = 0;
+      if (std::strstr(line, "[heap]") && std::sscanf(line, "%lx-%lx", &begin, &end) == 2 && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
+    }
+    std::fclose(maps);
+  }
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace d3d8gl

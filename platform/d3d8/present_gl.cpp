@@ -104,6 +104,7 @@ void DeviceGL::presentFrame() {
   if (applyGammaPass(w, h)) source = gammaFbo_;
   captureFrame(source, w, h);
   const double swapMs = showFrame(source, w, h);
+  endLoadWhenIdle();
   dirty_ |= kDirtyTarget;
   ++frameNumber_;
   const double sleepMs = paceFrame();

@@ -6,7 +6,9 @@
 // zeros before its first upload, read back from GL afterwards. A block-compressed level is the
 // exception: GL holds its texels decoded (see block_decode.h), so its copy keeps the blocks for
 // the next lock; their writer may hand over the decoded texels too (GetLockedTexels), which
-// spares the unlock the decoding. GL objects outlive a device reset, so nothing is lost across one.
+// spares the unlock the decoding. Large block textures are held by GL as blocks instead (memory
+// before sampling speed, see heldAsBlocks) and read their blocks back like any other level.
+// GL objects outlive a device reset, so nothing is lost across one.
 #include "platform/d3d8/d3d8_gl.h"
 #include "platform/d3d8/block_decode.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
@@ -25,8 +27,14 @@ void bindScratch(GLuint texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-// GL storage of a format: block-compressed formats are held decoded, 8 bits a channel.
-GLenum storageFormat(const FormatInfo& info) { return info.blockBytes ? GL_RGBA8 : info.internalFormat; }
+// A block texture whose level 0 has at least this many texels is held by GL as blocks: sampling
+// them costs a software rasteriser more than sampling plain texels, but a 1024 x 1024 picture
+// held decoded takes 5.6 MB with its levels (and its blocks 1.4 MB more for Lock) instead of 1.4.
+constexpr uint64_t kHeldAsBlocksFrom = 1024 * 1024;
+
+bool heldAsBlocks(const FormatInfo& info, UINT width, UINT height) {
+  return info.blockBytes && uint64_t(width) * height >= kHeldAsBlocksFrom;
+}
 
 void clearErrors() {
   while (glGetError() != GL_NO_ERROR) {
@@ -50,7 +58,7 @@ bool DeviceResource::makeCurrent() const { return device_ && device_->makeCurren
 TextureGL::TextureGL(DeviceGL* device, UINT width, UINT height, UINT levels, DWORD usage,
                      D3DFORMAT format, D3DPOOL pool, const FormatInfo& info)
     : DeviceResource(device), width_(width), height_(height), levels_(levels), usage_(usage),
-      format_(format), pool_(pool), info_(info) {}
+      format_(format), pool_(pool), info_(info), heldAsBlocks_(heldAsBlocks(info, width, height)) {}
 
 TextureGL::~TextureGL() {
   if (device()) {
@@ -65,6 +73,11 @@ void TextureGL::releaseGL() {
   texture_ = 0;
 }
 
+// GL storage: block-compressed formats are held decoded, 8 bits a channel, unless held as blocks.
+GLenum TextureGL::storageFormat() const {
+  return info_.blockBytes && !heldAsBlocks_ ? GL_RGBA8 : info_.internalFormat;
+}
+
 bool TextureGL::create() {
   if (!makeCurrent()) return false;
   clearErrors();
@@ -75,11 +88,14 @@ bool TextureGL::create() {
   // Storage for every level at once, without sending any pixels: the levels are filled by
   // their first unlock, so creation costs no upload.
   if (glCapabilities().textureStorage) {
-    glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), storageFormat(info_), GLsizei(width_), GLsizei(height_));
+    glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels_), storageFormat(), GLsizei(width_), GLsizei(height_));
   } else {
     for (UINT level = 0; level < levels_; ++level) {
       UINT w = levelWidth(level), h = levelHeight(level);
-      if (info_.blockBytes)
+      if (heldAsBlocks_)
+        glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), info_.internalFormat, GLsizei(w), GLsizei(h), 0,
+                               GLsizei(levelSize(info_, w, h)), nullptr);
+      else if (info_.blockBytes)
         glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
       else
@@ -146,7 +162,7 @@ HRESULT TextureGL::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
 
 BYTE* TextureGL::GetLockedTexels(UINT level) {
   if (level >= levels_ || copies_.empty() || !locked_[level] || !lockedWhole_[level] || !info_.blockBytes ||
-      (lockFlags_[level] & D3DLOCK_READONLY) || !device())
+      heldAsBlocks_ || (lockFlags_[level] & D3DLOCK_READONLY) || !device())
     return nullptr;
   if (texels_.empty()) {
     texels_ = device()->borrowUploadScratch();
@@ -168,17 +184,17 @@ HRESULT TextureGL::UnlockRect(UINT level) {
     }
   }
   // Once GL holds the level the copy goes back to the heap for the next texture's lock; blocks
-  // stay, as GL holds only their decoded texels.
-  if (uploaded_[level] && !info_.blockBytes) copies_[level].reset();
+  // stay where GL holds only their decoded texels.
+  if (uploaded_[level] && (!info_.blockBytes || heldAsBlocks_)) copies_[level].reset();
   return D3D_OK;
 }
 
 // A level's lock copy: zeros before its first upload, afterwards read back from GL (block levels
-// keep their copy once written, so they never come here after an upload).
+// GL holds decoded keep their copy once written, so they never come here after an upload).
 bool TextureGL::fetchLevel(UINT level) {
   const UINT w = levelWidth(level), h = levelHeight(level);
   const size_t size = levelSize(info_, w, h);
-  if (!uploaded_[level] || info_.blockBytes) {
+  if (!uploaded_[level] || (info_.blockBytes && !heldAsBlocks_)) {
     copies_[level].reset(static_cast<uint8_t*>(std::calloc(size, 1)));
     return copies_[level] != nullptr;
   }
@@ -187,7 +203,10 @@ bool TextureGL::fetchLevel(UINT level) {
   if (texture_ && makeCurrent()) {
     bindScratch(texture_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, GLint(level), info_.uploadFormat, info_.uploadType, copies_[level].get());
+    if (heldAsBlocks_)
+      glGetCompressedTexImage(GL_TEXTURE_2D, GLint(level), copies_[level].get());
+    else
+      glGetTexImage(GL_TEXTURE_2D, GLint(level), info_.uploadFormat, info_.uploadType, copies_[level].get());
   } else {
     std::memset(copies_[level].get(), 0, size);   // the device is gone and its pixels with it
   }
@@ -204,10 +223,14 @@ size_t TextureGL::texelOffset(UINT level) const {
 void TextureGL::upload(UINT level) {
   if (!texture_ || !copies_[level] || !makeCurrent()) return;
   uploaded_[level] = true;
+  device()->noteLoadWork();
   bindScratch(texture_);
   UINT w = levelWidth(level), h = levelHeight(level);
   const uint8_t* data = copies_[level].get();
-  if (texelsWritten_[level]) {
+  if (heldAsBlocks_) {
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), info_.internalFormat,
+                              GLsizei(levelSize(info_, w, h)), data);
+  } else if (texelsWritten_[level]) {
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
                     texels_.data() + texelOffset(level));
   } else if (info_.blockBytes) {

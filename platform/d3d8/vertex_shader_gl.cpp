@@ -114,6 +114,7 @@ HRESULT DeviceGL::CreateVertexShader(const DWORD* declaration, const DWORD* func
   // Declarations without code (fixed-function processing of declared streams) are not offered.
   if (!declaration || !function || (usage & ~DWORD(D3DUSAGE_SOFTWAREPROCESSING))) return D3DERR_INVALIDCALL;
   if (shadersMade_ >= kMaxShaderNumber) return D3DERR_OUTOFVIDEOMEMORY;
+  noteLoadWork();
   auto shader = std::make_unique<VertexShaderGL>();
   HRESULT result = decodeVertexShader(function, kVsMaxFunctionTokens, shader->code);
   if (FAILED(result)) return result;

@@ -180,6 +180,14 @@ std::vector<HWND> allWindows() {
   return handles;
 }
 
+// The Direct3D stand-in draws into framebuffers of its own and only copies the finished picture
+// into the window's: that one needs no depth or stencil buffer (SDL asks for a 16-bit depth
+// buffer by default, 4 MB at 1920 x 1080 that nothing would use).
+static void askForPlainWindowFramebuffers() {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
 bool ensureVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     // Someone else (the Direct3D stand-in, a test) may have started it on this thread.
@@ -188,6 +196,7 @@ bool ensureVideo() {
       // A reference of our own, so our windows outlive that user's quitting of the subsystem
       // (SDL would destroy them under us and put Xlib's exiting error handler back).
       SDL_InitSubSystem(SDL_INIT_VIDEO);
+      askForPlainWindowFramebuffers();
       const char* driver = SDL_GetCurrentVideoDriver();
       if (driver && std::strcmp(driver, "x11") == 0) installXErrorHandlers();
     }
@@ -211,6 +220,7 @@ bool ensureVideo() {
     return false;
   }
   gSdlThread = std::this_thread::get_id();
+  askForPlainWindowFramebuffers();
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) installXErrorHandlers();
   // Keep the GL library loaded for the whole run: windows come and go (the preview, one per
   // monitor), and a library unloaded between them would be loaded again each time.
