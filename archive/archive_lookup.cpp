@@ -59,7 +59,8 @@ bool Lookup::scanEnded(BlockScanResult result) {
   const uint32_t at = archive->cursor;
   if (result == BlockScanResult::subBlock)
     return chainFailed(at, "not reached: a sub-block at byte " + std::to_string(at) + " stops the archive");
-  if (at > archive->length) return chainFailed(at, "not reached: the archive is cut short before byte " + std::to_string(at));
+  if (at > archive->length)
+    return chainFailed(at, "not reached: the archive is cut short before byte " + std::to_string(at));
   // As the listing tells them: fewer bytes left than a file header is a clean end.
   if (archive->length - at < kFileHeaderFixedSize) return false;
   return chainFailed(at, "not reached: the archive's block header at byte " + std::to_string(at) +

@@ -94,8 +94,10 @@ bool SaverApp::headlessRunAllowed() const {
                "--capture DIR (see --help)\n", stderr);
     return false;
   }
-  std::fprintf(stderr, "tarnwick3d: %s: rendering headless, nothing is shown\n",
-               options.noDisplay ? "no display (DISPLAY is not set)" : "an offscreen video driver");
+  if (options.noDisplay)
+    std::fputs("tarnwick3d: no display (DISPLAY is not set): rendering headless, nothing is shown\n", stderr);
+  else
+    std::fputs("tarnwick3d: rendering headless (SDL_VIDEODRIVER names a driver that shows nothing)\n", stderr);
   return true;
 }
 

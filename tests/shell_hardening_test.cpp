@@ -4,6 +4,7 @@
 // numbers with white space, a damaged scene archive, no XDG_RUNTIME_DIR and no sound card.
 #include <gtest/gtest.h>   // before Xlib, whose None and Bool macros clash with it
 #include <X11/Xlib.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -335,7 +336,9 @@ TEST_F(SaverRun, OurOwnWordsFirstAndNoLibraryNoise) {
                              {"SDL_AUDIODRIVER", std::nullopt}, {"DISPLAY", std::nullopt},
                              {"WAYLAND_DISPLAY", std::nullopt}},
                             [&] {
-                              if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(77);
+                              if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                                               setuid(kNobody) != 0))
+                                _exit(77);
                             });
   if (!fallbackThere) {
     std::error_code ignored;

@@ -56,7 +56,7 @@ const RunOption kRunOptions[] = {
    "of full size",
    [](RuntimeOptions& o, const Value& v) { o.scalePercent = static_cast<int>(v.number); }},
 
-  {"root", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::host,
+  {"root", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, true, Group::host,
    "as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW, or on the root window when "
    "it is unset", nullptr},
   {"window-id", nullptr, Kind::number, "ID", 1, kMaxWindowId, nullptr, "an X11 window id such as 0x1e00003",
@@ -307,13 +307,26 @@ void appendHelpLine(std::string& help, const RunOption& o) {
   if (o.value) left += std::string(" ") + o.value;
   std::string text = o.help;
   if (o.kind == Kind::number && !o.hex) text += " (" + runOptionRange(o) + ")";
-  constexpr size_t kColumn = 28;
-  if (left.size() + 2 > kColumn) {
-    help += left + "\n" + std::string(kColumn, ' ');
-  } else {
-    help += left + std::string(kColumn - left.size(), ' ');
+  // The text in a column of its own, wrapped at word breaks to stay within 100 characters.
+  constexpr size_t kColumn = 28, kWidth = 100;
+  std::string line = left;
+  auto newLine = [&] {
+    help += line + "\n";
+    line.assign(kColumn, ' ');
+  };
+  if (line.size() + 2 > kColumn) newLine();
+  line.resize(kColumn, ' ');
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (line.size() > kColumn && line.size() + 1 + word.size() > kWidth) newLine();
+    if (line.size() > kColumn) line += ' ';
+    line += word;
+    at = end + 1;
   }
-  help += text + "\n";
+  help += line + "\n";
 }
 
 }  // namespace
