@@ -1,6 +1,7 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run    — install what is needed, build, and run the screensaver
-#                 (with no display it renders headless and writes screenshots to captures/)
+#                 (with no display it renders 300 frames headless, printing its progress, and
+#                 writes 302 screenshots to captures/: the loading picture twice, then the frames)
 #   make check  — install what is needed, build with sanitizers, run every test
 #   make install — build and install (PREFIX=/usr/local by default; DESTDIR is honoured)
 #   make package — build the Debian package (build/tarnwick3d_<version>_<arch>.deb)
@@ -18,8 +19,9 @@ PREFIX ?= /usr/local
 deps:
 	./scripts/install-deps
 
+# The program alone: no tests and no benchmarks (`make bench` builds those in a tree of their own).
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=OFF
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
 	cmake --build build -j $(JOBS)
 
 run: build

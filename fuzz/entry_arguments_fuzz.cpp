@@ -1,5 +1,6 @@
 // entry_arguments_fuzz.cpp — libFuzzer target for the process entry's reading of argv and the
-// host's $XSCREENSAVER_WINDOW.
+// host's $XSCREENSAVER_WINDOW through the option table, and for the screensaver's own switch
+// parser on the command line the entry hands on.
 //
 // The input is split at NUL bytes: the first piece is the variable, the rest are the arguments.
 // Any input must give either one line of error or options within their ranges.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/entry/entry_options.h"
+#include "shell/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> pieces(1);
@@ -35,8 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.gamma && (*s.gamma < 10 || *s.gamma > 200)) std::abort();
   if (s.clock24Hour && s.showTime != true) std::abort();
   if (o.hostWindow > 0x1FFFFFFF || (o.hostWindow && o.hostIsRoot)) std::abort();
-  if (o.captureEvery < 1) std::abort();
+  if (o.captureEvery < 1 || o.captureEvery > 1000000) std::abort();
+  if (o.scalePercent != 0 && (o.scalePercent < 50 || o.scalePercent > 100)) std::abort();
+  if (o.fixedStepMs != -1 && (o.fixedStepMs < 0 || o.fixedStepMs > 3600000)) std::abort();
+  if (o.frameLimit < -1) std::abort();
   // Help and version end before the command line is made; a run always has one.
   if (a.action == EntryArguments::Action::run && a.commandLine.rfind("\"tarnwick3d\"", 0) != 0) std::abort();
+  // The screensaver reads its switch from that line: any mode, and a window only after /a, /c, /p.
+  uintptr_t window = 0;
+  const RunMode mode = parseSaverSwitch(a.commandLine.c_str(), &window);
+  if (window != 0 && mode != RunMode::passwordChange && mode != RunMode::config && mode != RunMode::preview)
+    std::abort();
   return 0;
 }

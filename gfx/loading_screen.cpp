@@ -47,6 +47,7 @@ void showLoadingScreen(IDirect3DDevice8* device, ScreenOverlay& overlay, BufferP
   IDirect3DTexture8* texture = nullptr;
   MemoryFile archive;
   openMediaArchive(archive, kInterfaceArchiveId);
+  const ArchiveFaultReport archiveFaults(log);   // damage to the archive itself, one line each
   ArchiveEntry entry;
   if (fetchEntry(&entry, loaderName, archive, interfaceArchivePassword))
     texture = makeLoadingTexture(device, entry.data(), entry.size);

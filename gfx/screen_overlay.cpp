@@ -99,6 +99,7 @@ int counterGlyphs(int32_t framesPerSecond, int32_t scalePercent, OverlayGlyph ou
 void loadDigitTextures(ScreenOverlay& overlay, TextureManager& textures, const OverlayLog& log) {
   MemoryFile archive;
   openMediaArchive(archive, kInterfaceArchiveId);
+  const ArchiveFaultReport archiveFaults(log);   // damage to the archive itself, one line each
   for (int glyph = 0; glyph < overlayGlyphCount; ++glyph) {
     const std::string name = std::string(glyphFolder) + overlayGlyphFiles[glyph];
     ArchiveEntry entry;

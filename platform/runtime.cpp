@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 namespace {
 RuntimeOptions gOptions;
@@ -15,6 +17,15 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 const RuntimeOptions& runtimeOptions() { return gOptions; }
 
 void setRuntimeOptions(const RuntimeOptions& options) { gOptions = options; }
+
+void reportCannotOpenDisplay(const char* why) {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  std::string text = "tarnwick3d: cannot open display";
+  text += gOptions.displayName.empty() ? " (DISPLAY is not set)" : " '" + gOptions.displayName + "'";
+  if (why && *why) text += std::string(" (") + why + ")";
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 bool terminationRequested() { return gTerminate.load(std::memory_order_relaxed); }
 

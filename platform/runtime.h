@@ -36,6 +36,7 @@ struct RuntimeOptions {
   std::string captureDir;        // --capture DIR: PNG of presented frames (empty: none)
   long captureEvery = 1;         // --capture-every N: only every Nth presented frame (the first always)
   std::string mediaFile;         // --media FILE: the scene archive read from FILE (empty: the carried one)
+  int scalePercent = 0;  // --scale: 0 = auto (the default), else a fixed 50…100
   unsigned long hostWindow = 0;  // X11 window a host (XScreenSaver) gave us to draw in (0: none);
                                  // from --window-id or -root with XSCREENSAVER_WINDOW
   bool hostIsRoot = false;       // -root without XSCREENSAVER_WINDOW: draw into the root window
@@ -45,6 +46,13 @@ struct RuntimeOptions {
   // From the environment, read once by the entry.
   std::optional<std::string> fakeDisplays;   // $TARNWICK_FAKE_DISPLAYS: a made-up display list
   bool messageBoxes = false;     // boxes may be shown: a desktop is there and this is not CI
+  // The display: a run whose display was asked for ($DISPLAY, $WAYLAND_DISPLAY, a host's window)
+  // draws there or not at all; only with none of them does it render headless.
+  std::string videoDrivers;      // SDL's video drivers to try, in order; empty: $SDL_VIDEODRIVER
+                                 // (the user's choice) stands
+  std::string displayName;       // the display asked for, for messages ("" when none)
+  bool headless = false;         // frames go nowhere to be seen (an offscreen driver)
+  bool noDisplay = false;        // no display was set at all and no driver was chosen
   std::string boxProgram;        // executable that shows a box in a process of its own (empty:
                                  // shown in this process)
 };
@@ -53,6 +61,10 @@ struct RuntimeOptions {
 const RuntimeOptions& runtimeOptions();
 // Replaces the options; for tests and for the entry itself.
 void setRuntimeOptions(const RuntimeOptions& options);
+
+// Says on stderr, once per process, that the display could not be opened, with the reason
+// (`why`, may be null): "tarnwick3d: cannot open display ':99' (x11 not available)".
+void reportCannotOpenDisplay(const char* why);
 
 // Replaces what GetCommandLineA returns (the program path quoted, then the arguments); for the
 // entry itself and for tests.

@@ -44,6 +44,8 @@ HRESULT LandscapeScene::makeScreenQuad(IDirect3DDevice8* device) {
 }
 
 HRESULT LandscapeScene::loadScene(IDirect3DDevice8* device, MemoryFile& archive) {
+  // Damage to the archive itself goes to the run log, one line each, like every file's problems.
+  const ArchiveFaultReport archiveFaults([this](const char* line) { host_.logLine(line); });
   if (makeScreenQuad(device) < 0) return E_FAIL;
   TextureManager& textures = host_.textures();
   glowDepth_ = textures.createTarget(glowTargetSize, glowTargetSize, TextureKind::depthStencil, false);

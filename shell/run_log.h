@@ -10,8 +10,10 @@ class RunLog {
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
-  // Creates or truncates the file in the current directory and writes the opening lines;
-  // shows a warning box and stays closed when the file cannot be made. Nothing when disabled.
+  // Creates the file in the current directory (a new file put in place of whatever had the
+  // name: an old log, or a link, which is replaced and never followed) and writes the opening
+  // lines; shows a warning box and stays closed when the file cannot be made. Nothing when
+  // disabled.
   void open(const char* fileName);
   // One line, flushed at once; a text with line feeds spans several lines.
   void line(const char* text);

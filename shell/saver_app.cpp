@@ -2,6 +2,7 @@
 #include "shell/saver_app.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "gfx/default_frame.h"
 #include "gfx/device_error.h"
@@ -22,6 +23,11 @@ constexpr DWORD lostDevicePollMs = 10;
 bool showsSaver(RunMode mode) {
   return mode == RunMode::preview || mode == RunMode::full || mode == RunMode::test;
 }
+
+// What the process returns for a start that failed (no display, no window, no device).
+constexpr int startFailed = 1;
+// ... and for one that cannot run as asked (a headless run that would never end).
+constexpr int cannotRunAsAsked = 2;
 }  // namespace
 
 const char* const saverWindowClass = "Quenby SS";
@@ -47,6 +53,7 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
   instance_ = instanceHandle;
   runState.runMode = parseCommandLine(GetCommandLineA());
   if (switches.windowedDebug) runState.runMode = RunMode::full;
+  if (!headlessRunAllowed()) return failStart(cannotRunAsAsked);
 
   runLog.enabled = switches.loggingEnabled;
   if (showsSaver(runState.runMode))
@@ -55,6 +62,7 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
     runLog.open("Config_Log.txt");
 
   okToRun_ = createDirect3D();
+  if (!okToRun_) return failStart(startFailed);
 
   // One saver at a time: another saver window or an open settings dialog ends this start. A
   // host's hack (XScreenSaver runs one copy per monitor, side by side) is exempt.
@@ -69,15 +77,35 @@ void SaverApp::initialize(HINSTANCE instanceHandle) {
   if (showsSaver(runState.runMode)) {
     if (!createSaverWindows()) runLog.line("Cannot create Saver Window!");
     runLog.line("Create Saver Window complete");
+    // Without a window (a host's window that is not there, a preview without one, no monitor)
+    // nothing can be drawn, and in a preview nothing would ever end the start-up loop.
+    if (!windows.mainWindow) return failStart(startFailed);
   }
-  if (runState.runMode == RunMode::preview) {
-    // Without a host window nothing would ever end the start-up loop: end the run instead.
-    if (!windows.mainWindow) {
-      okToRun_ = false;
-      return;
-    }
-    runPreviewStartup();
+  if (runState.runMode == RunMode::preview) runPreviewStartup();
+}
+
+// A run with no display at all renders headless and says so; without an end (--frames) or a
+// result (--capture) it would run unseen for ever, so it is refused with a hint instead.
+bool SaverApp::headlessRunAllowed() const {
+  const RuntimeOptions& options = runtimeOptions();
+  const RunMode mode = runState.runMode;
+  if (!options.headless || (mode != RunMode::full && mode != RunMode::test)) return true;
+  if (options.noDisplay && options.frameLimit < 0 && options.captureDir.empty()) {
+    std::fputs("tarnwick3d: no display (DISPLAY is not set): a headless run needs --frames N or "
+               "--capture DIR (see --help)\n", stderr);
+    return false;
   }
+  if (options.noDisplay)
+    std::fputs("tarnwick3d: no display (DISPLAY is not set): rendering headless, nothing is shown\n", stderr);
+  else
+    std::fputs("tarnwick3d: rendering headless (SDL_VIDEODRIVER names a driver that shows nothing)\n", stderr);
+  return true;
+}
+
+// Ends the start before the run: nothing more happens, and the process returns `exitCode`.
+void SaverApp::failStart(int exitCode) {
+  okToRun_ = false;
+  exitCode_ = exitCode;
 }
 
 // Lets the preview window appear and paint for about half a second (timer 1 ends it).
@@ -96,7 +124,7 @@ void SaverApp::runPreviewStartup() {
 }
 
 int SaverApp::run() {
-  if (!okToRun_) return 0;
+  if (!okToRun_) return exitCode_;
   switch (runState.runMode) {
     case RunMode::config:
       if (!showConfigDialog()) return 1;
@@ -111,9 +139,9 @@ int SaverApp::run() {
       readExtraSettings();
       applySettingOverrides(settings, runtimeOptions().overrides);
       chooseDisplayMode();
-      runSaverLoop();
+      const int code = runSaverLoop();
       DestroyWindow(windows.mainWindow);
-      break;
+      return code;
   }
   return 0;
 }
@@ -130,11 +158,11 @@ int SaverApp::runSaverLoop() {
       case deviceNoDesktopMode:
         // The system's text, kept as it is.
         MessageBoxA(windows.mainWindow, "Cant get Desktop DisplayMode.", "Error!", MB_ICONERROR);
-        return 0;
+        return startFailed;
       case deviceNotCreated:
         MessageBoxA(windows.mainWindow, "Could not find any compatible Direct3D\ndevices.",
                     "Error!", MB_ICONERROR);
-        return 0;
+        return startFailed;
       default:
         break;
     }

@@ -159,6 +159,8 @@ class SaverApp {
 
  private:
   RunMode parseCommandLine(const char* text);
+  bool headlessRunAllowed() const;
+  void failStart(int exitCode);
   int runSaverLoop();
   std::function<void(const char*)> runLogWriter();
   void runPreviewStartup();
@@ -166,6 +168,9 @@ class SaverApp {
 
   HINSTANCE instance_ = nullptr;          // given to the process entry
   bool okToRun_ = false;                  // Direct3D came up and no other instance runs
+  int exitCode_ = 0;                      // the process's exit status when the start ends early:
+                                          // 0 another saver runs, 1 the start failed, 2 it
+                                          // cannot run as asked
   long frameLoopTurns_ = 0;
 };
 

@@ -42,17 +42,41 @@ void AudioLibrary::deleteTempFile() {
 
 void AudioLibrary::loadAudioLibrary() {
   if (module_) return;
+  problem_.clear();
   HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(471), "BASS");
-  if (!resource) return;
-  const DWORD size = SizeofResource(nullptr, resource);
-  const void* bytes = LockResource(LoadResource(nullptr, resource));
-  if (!bytes || size == 0) return;
+  const DWORD size = resource ? SizeofResource(nullptr, resource) : 0;
+  const void* bytes = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
+  if (!bytes || size == 0) {
+    problem_ = "the audio library is not in the executable (resource BASS 471)";
+    return;
+  }
 
-  if (writeTempFile(bytes, size)) module_ = LoadLibraryA(tempFileName_);
+  // From memory first: that needs no folder where programs may run. The temporary file (made
+  // exclusively, deleted as soon as it is opened) is the way where memory files are refused.
+  module_ = LoadLibraryFromMemory(bytes, size, "bass");
+  if (module_) {
+    fillTable();
+    return;
+  }
+  const std::string fromMemory = LastLoadLibraryError();
+  std::string fromFile;
+  if (writeTempFile(bytes, size)) {
+    module_ = LoadLibraryA(tempFileName_);
+    if (!module_) fromFile = std::string(tempFileName_) + ": " + LastLoadLibraryError();
+  } else {
+    fromFile = "no temporary file could be written";
+  }
   // Loaded or not, the file has served its purpose.
   deleteTempFile();
-  if (!module_) return;
+  if (!module_) {
+    problem_ = "the audio library did not load, from memory (" + fromMemory + ") nor from a temporary file (" +
+               fromFile + ")";
+    return;
+  }
+  fillTable();
+}
 
+void AudioLibrary::fillTable() {
   for (int i = 0; i < bassFunctionCount; ++i)
     *bassFunctionSlot(table_, i) = reinterpret_cast<void*>(GetProcAddress(module_, bassFunctionNames[i]));
 }

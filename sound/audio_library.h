@@ -1,9 +1,13 @@
-// audio_library.h — the audio library carried as resource "BASS" 471: written to a temporary
-// file, opened from there, every exported name looked up into one function table.
+// audio_library.h — the audio library carried as resource "BASS" 471: opened from an anonymous
+// in-memory file (or, where those are refused, from a temporary file), every exported name
+// looked up into one function table.
 //
-// The file exists only between its creation and the library's opening: it is deleted as soon as
-// the library is loaded (the mapping stays), so no way of ending the process leaves it behind.
+// A temporary file exists only between its creation and the library's opening: it is deleted as
+// soon as the library is loaded (the mapping stays), so no way of ending the process leaves it
+// behind.
 #pragma once
+
+#include <string>
 
 #include "platform/bass/bass.h"
 #include "platform/win32/windows.h"
@@ -26,17 +30,21 @@ class AudioLibraryLoader {
   virtual void loadAudioLibrary() = 0;
   virtual void unloadAudioLibrary() = 0;
   virtual const BassFunctions& functions() const = 0;
+  // Why the last load left no library, in one line; empty when it loaded.
+  virtual std::string loadProblem() const { return {}; }
 };
 
 class AudioLibrary final : public AudioLibraryLoader {
  public:
   ~AudioLibrary() override;
-  // Finds the resource, writes it to "bas….tmp" in the temporary directory, loads it, deletes
-  // the file and fills the table. Any failure leaves the table empty and nothing on disk.
+  // Finds the resource and loads it from memory; where that is refused, writes it to "bas….tmp"
+  // in the temporary directory, loads it from there and deletes the file. Then fills the table.
+  // Any failure leaves the table empty, nothing on disk, and loadProblem() saying why.
   void loadAudioLibrary() override;
   // Frees the library and empties the table.
   void unloadAudioLibrary() override;
   const BassFunctions& functions() const override { return table_; }
+  std::string loadProblem() const override { return problem_; }
 
   HMODULE module() const { return module_; }
   const char* tempFileName() const { return tempFileName_; }
@@ -44,11 +52,13 @@ class AudioLibrary final : public AudioLibraryLoader {
  private:
   bool writeTempFile(const void* bytes, DWORD size);
   void deleteTempFile();
+  void fillTable();
 
   HMODULE module_ = nullptr;
   char tempFileName_[MAX_PATH] = {};
   bool fileOnDisk_ = false;   // the name is ours to delete only while our file is there
   BassFunctions table_;
+  std::string problem_;
 };
 
 // The process's one loader.

@@ -2,6 +2,7 @@
 #include "sound/landscape_sounds.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -57,7 +58,11 @@ void LandscapeSounds::startSound(const SoundSettings& settings, HWND window,
       }
     }
   }
-  if (log) log("SoundSys Init Comlete.");
+  // Never that the sound started when it did not: then one line saying why instead.
+  if (log && started_ && !soundSystem.available && !soundSystem.startProblem.empty())
+    log(("SoundSys: no sound: " + soundSystem.startProblem).c_str());
+  else if (log)
+    log("SoundSys Init Comlete.");
 }
 
 void LandscapeSounds::stopSound() {

@@ -23,7 +23,8 @@ class LandscapeSounds {
   explicit LandscapeSounds(AudioLibraryLoader& library = theAudioLibrary) : soundSystem(library) {}
 
   // Starts output when music or effects is on, loads and starts the music and the ambient loops
-  // from the executable's resources, and logs "SoundSys Init Comlete.".
+  // from the executable's resources, and logs "SoundSys Init Comlete."; when the output could
+  // not start, logs "SoundSys: no sound: " and why instead.
   void startSound(const SoundSettings& settings, HWND window, const std::function<void(const char*)>& log);
   // Shuts the sound system down when startSound started it.
   void stopSound();

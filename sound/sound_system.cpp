@@ -2,6 +2,7 @@
 #include "sound/sound_system.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -20,8 +21,11 @@ bool SoundSystem::hasNeededFunctions() const {
 }
 
 void SoundSystem::start(HWND window) {
+  startProblem.clear();
   library_.loadAudioLibrary();
   if (!hasNeededFunctions()) {
+    const std::string why = library_.loadProblem();
+    startProblem = why.empty() ? "the audio library lacks a function the sound needs" : why;
     available = false;
     library_.unloadAudioLibrary();
     return;
@@ -33,6 +37,9 @@ void SoundSystem::start(HWND window) {
     initialised = f.BASS_Init(1, 44100, 0, window, nullptr);
   }
   if (!initialised) {
+    const DWORD code = f.BASS_ErrorGetCode();
+    startProblem = "no sound output could be opened (BASS_Init error " + std::to_string(code) +
+                   (code == BASS_ERROR_DEVICE || code == BASS_ERROR_DRIVER ? ": no sound card or sound server)" : ")");
     available = false;
     library_.unloadAudioLibrary();   // shutdown will not run for an unavailable system
     return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sound/audio_library.h"
@@ -52,6 +53,7 @@ class SoundSystem {
 
   bool available = true;
   bool threeDAvailable = true;
+  std::string startProblem;   // why start left the system unavailable, in one line (empty: it started)
   uint8_t outputVolume = 100;
   uint8_t savedOutputVolume = 0;
   bool savedOutputVolumeRead = false;   // restore only a volume the library reported

@@ -2,6 +2,7 @@
 // refusals, stored and solid entries, the CRC check and what a failed lookup leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -265,6 +266,73 @@ TEST(ArchiveLookupTest, CompressedEntryWithImpossibleSizeIsRefused) {
   e.data = std::vector<uint8_t>(16, 0);
   e.unpackedSize = 0xFFFFFFF0u;  // far more than 16 packed bytes can ever give
   EXPECT_EQ(fetch(ArchiveBuilder().add(e).bytes, "c").result, 0);
+}
+
+// Damage to the archive itself is reported as one line naming the entry asked for and the fault;
+// an entry that is not there, or no archive at all, is not damage. A fault that stops the walk
+// through the blocks is said once, not by every lookup behind it; without a report in place
+// nothing is said and nothing changes.
+TEST(ArchiveLookupTest, DamageIsReportedOneLineEach) {
+  std::vector<std::string> lines;
+  auto lookup = [&](const std::vector<uint8_t>& bytes, const std::vector<std::string>& names) {
+    lines.clear();
+    const ArchiveFaultReport report([&](const char* line) { lines.emplace_back(line); });
+    MemoryFile file{bytes.data(), uint32_t(bytes.size()), 0};
+    for (const std::string& name : names) EXPECT_EQ(fetch(file, name).result, 0) << name;
+    return lines;
+  };
+  ArchiveBuilder good;
+  good.stored("a", "alpha").stored("Data\\b", "bravo");
+  std::vector<uint8_t> crc = good.bytes;
+  crc.back() ^= 0x01;
+  auto hex = [](const char* text) {
+    char t[9];
+    std::snprintf(t, sizeof t, "%08X", crc32(reinterpret_cast<const uint8_t*>(text), 5));
+    return std::string(t);
+  };
+  EXPECT_EQ(lookup(crc, {"data/B"}),
+            (std::vector<std::string>{"data/B: CRC-32 mismatch (stored " + hex("bravo") + ", unpacked " + hex("bravn") + ")"}));
+  EXPECT_TRUE(lookup(good.bytes, {"missing", "other"}).empty());
+  MemoryFile none;
+  {
+    lines.clear();
+    const ArchiveFaultReport report([&](const char* line) { lines.emplace_back(line); });
+    EXPECT_EQ(fetch(none, "a").result, 0);
+    EXPECT_TRUE(lines.empty()) << "no archive is no damage";
+  }
+
+  EntrySpec tiny;
+  tiny.type = 0x75;
+  tiny.name = "comment";
+  tiny.headerSize = 6;
+  const std::vector<uint8_t> broken = ArchiveBuilder().stored("a", "alpha").add(tiny).stored("b", "b").bytes;
+  const std::vector<std::string> once = lookup(broken, {"b", "c", "d"});
+  ASSERT_EQ(once.size(), 1u);
+  EXPECT_EQ(once[0], "b: not reached: the archive's block header at byte " + std::to_string(20 + 32 + 1 + 5) + " is damaged");
+
+  std::vector<uint8_t> notRar = good.bytes;
+  notRar[0] = 'X';
+  EXPECT_EQ(lookup(notRar, {"a", "b"}), (std::vector<std::string>{"a: not reached: the archive has no RAR marker or main header"}));
+
+  EntrySpec shorter;
+  shorter.name = "s";
+  shorter.data = archive_test::bytesOf("abc");
+  shorter.unpackedSize = 12;
+  EXPECT_EQ(lookup(ArchiveBuilder().add(shorter).bytes, {"s"}), (std::vector<std::string>{"s: its header gives 12 bytes, more than its 3 packed bytes can hold"}));
+
+  EntrySpec newer = shorter;
+  newer.unpackedSize = 3;
+  newer.version = 29;
+  EXPECT_EQ(lookup(ArchiveBuilder().add(newer).bytes, {"s"}), (std::vector<std::string>{"s: needs RAR version 2.9, not 1.3 to 2.0"}));
+
+  // Nested reports: the innermost hears; none at all is silence.
+  std::vector<std::string> outer;
+  const ArchiveFaultReport outerReport([&](const char* line) { outer.emplace_back(line); });
+  EXPECT_EQ(lookup(crc, {"data\\b"}).size(), 1u);
+  EXPECT_TRUE(outer.empty());
+  MemoryFile file{crc.data(), uint32_t(crc.size()), 0};
+  EXPECT_EQ(fetch(file, "data/b").result, 0);
+  EXPECT_EQ(outer.size(), 1u);
 }
 
 TEST(MediaArchiveTest, OpensTheResourceOrLeavesAnEmptyFile) {

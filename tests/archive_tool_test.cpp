@@ -127,3 +127,56 @@ TEST_F(ArchiveToolTest, ReportsDamagedEntriesAndBadCommandLines) {
   for (const char* word : {"list", "cat", "extract", "pack", "--stored", "--names-from", "NAME=PATH"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
+
+// Extraction never writes through a link below the destination: a link under an entry's name
+// (to a file outside) and a linked folder on an entry's path are refused, naming the entry, and
+// what they lead to is left as it was. The other entries are written; a hard link under a name
+// is replaced rather than written through.
+TEST_F(ArchiveToolTest, ExtractNeverWritesThroughALink) {
+  writeFile(dir_ / "src/a.txt", "entry a");
+  writeFile(dir_ / "src/sub/b.txt", "entry b");
+  writeFile(dir_ / "src/c.txt", "entry c");
+  fs::current_path(dir_ / "src");
+  const fs::path archive = dir_ / "x.rar";
+  ASSERT_EQ(runTool("pack " + q(archive) + " a.txt sub/b.txt c.txt").status, 0);
+
+  const fs::path out = dir_ / "out";
+  const fs::path outside = dir_ / "outside";
+  writeFile(outside / "victim.txt", "keep");
+  writeFile(outside / "b.txt", "keep b");
+  writeFile(dir_ / "other.txt", "keep c");
+  fs::create_directories(out);
+  fs::create_symlink(outside / "victim.txt", out / "a.txt");   // a file link under a name
+  fs::create_directory_symlink(outside, out / "sub");          // a linked folder on a path
+  fs::create_hard_link(dir_ / "other.txt", out / "c.txt");     // a second name of another file
+
+  ToolResult extract = runTool("extract " + q(archive) + " " + q(out));
+  EXPECT_EQ(extract.status, 1) << extract.out;
+  EXPECT_NE(extract.out.find("a.txt: refused: a.txt is a link"), std::string::npos) << extract.out;
+  EXPECT_NE(extract.out.find("sub\\b.txt: refused: sub is a link"), std::string::npos) << extract.out;
+  EXPECT_EQ(readFile(outside / "victim.txt"), "keep");
+  EXPECT_EQ(readFile(outside / "b.txt"), "keep b");
+  EXPECT_TRUE(fs::is_symlink(out / "a.txt"));
+  EXPECT_EQ(readFile(out / "c.txt"), "entry c");
+  EXPECT_EQ(readFile(dir_ / "other.txt"), "keep c");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3) << "no temporary file left";
+}
+
+// The faults of the archive itself are named as the program's log names them.
+TEST_F(ArchiveToolTest, CatNamesTheFault) {
+  writeFile(dir_ / "a.txt", "first entry");
+  fs::current_path(dir_);
+  const fs::path archive = dir_ / "x.rar";
+  ASSERT_EQ(runTool("pack --stored " + q(archive) + " a.txt").status, 0);
+  std::string bytes = readFile(archive);
+  const size_t block = bytes.find("a.txt") - 32;
+  bytes[block + 5] = 3;   // a header size below 7
+  bytes[block + 6] = 0;
+  std::ofstream(dir_ / "broken.rar", std::ios::binary) << bytes;
+  ToolResult cat = runTool("cat " + q(dir_ / "broken.rar") + " a.txt");
+  EXPECT_EQ(cat.status, 1);
+  EXPECT_NE(cat.out.find("a.txt: not reached: the archive's block header at byte " + std::to_string(block) + " is damaged"),
+            std::string::npos)
+      << cat.out;
+  EXPECT_NE(runTool("cat " + q(archive) + " b.txt").out.find("b.txt: no such entry"), std::string::npos);
+}

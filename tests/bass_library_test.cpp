@@ -15,6 +15,7 @@
 
 #include "platform/bass/bass_exports.h"
 #include "sound_test_support.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ TEST_F(BassLibrary, RunsOnTheDummyDriverAndFreeEndsTheAudioThread) {
 
 // The disk driver writes what the mixer made: a sample at volume 50, hard right.
 TEST_F(BassLibrary, TheDiskDriverRecordsTheMix) {
-  char pattern[] = "/tmp/tw-bass-XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
+  const test_support::TempFolder folder("tw-bass-");
+  const fs::path dir = folder.path();
   const fs::path file = dir / "out.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -138,7 +139,6 @@ TEST_F(BassLibrary, TheDiskDriverRecordsTheMix) {
   EXPECT_EQ(left, 0.0f);
   // 0.8 × volume 0.5 × pan gain 1: under the master bus's ceiling, so as mixed.
   EXPECT_NEAR(right, 0.4f, 0.03f);
-  fs::remove_all(dir);
 }
 
 }  // namespace

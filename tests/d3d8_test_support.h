@@ -12,6 +12,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_test_hooks.h"
 #include "platform/win32/windows.h"
+#include "temp_folder.h"
 
 namespace d3d8test {
 
@@ -32,9 +33,7 @@ inline Rgb rgbOf(uint32_t argb) { return {int((argb >> 16) & 0xff), int((argb >>
 inline LRESULT CALLBACK testWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 inline HWND createTestWindow(UINT width = kSize, UINT height = kSize) {
-  static char dir[] = "/tmp/tw-d3d8-XXXXXX";
-  static bool made = mkdtemp(dir) != nullptr;
-  if (made) setenv("XDG_RUNTIME_DIR", dir, 1);
+  test_support::useTestRuntimeFolder();
   WNDCLASSA cls{};
   cls.lpfnWndProc = testWindowProc;
   cls.lpszClassName = "D3D8Test";

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,8 +109,8 @@ Picture differenceOf(const Picture& a, const Picture& b) {
 // upper left, where the layout puts them. The overlay is what differs from the same run with
 // both off.
 TEST(SaverFrames, TestRunShowsLoadingPictureThenClockAndCounter) {
-  char pattern[] = "/tmp/tw-gfx-run-XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
+  const test_support::TempFolder folder("tw-gfx-run-");
+  const fs::path dir = folder.path();
   fs::create_directories(dir / "config" / "tarnwick3d");
   fs::create_directories(dir / "runtime");
   fs::create_directories(dir / "frames");

@@ -390,7 +390,8 @@ TEST_F(ValleyFrame, RiverGrassAndSunShowInAFrameOfTheValley) {
   const std::vector<uint32_t> later = drawFrame(eye, yaw, pitch, true, false, 12.8);
   EXPECT_GT(changed(noGrass, later), pixels / 200);
 
-  const std::string dir = ::testing::TempDir() + "tarnwick-water-frame";
+  // For a person to look at: in the build tree beside the other captures, not in /tmp.
+  const std::string dir = std::string(TARNWICK_BINARY_DIR) + "/captures/water-frame";
   writePng(dir, all);
   std::printf("valley frame written to %s\n", dir.c_str());
 }

@@ -15,6 +15,7 @@
 #include "media_test_support.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/windows.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using media_test::Picture;
@@ -299,9 +300,9 @@ TEST(MediaArchives, UnarExtractsTheArchiveFilesAsOurLookupDoes) {
     const char* file;
     unsigned id;
   };
-  std::string pattern = (fs::temp_directory_path() / "tarnwick-media-unar-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const test_support::TempFolder folder("tarnwick-media-unar-");
+  ASSERT_TRUE(folder.made());
+  const fs::path root = folder.path();
   for (const Case& c : {Case{"interface.rar", kInterfaceArchiveId}, Case{"scene.rar", kSceneArchiveId}}) {
     SCOPED_TRACE(c.file);
     fs::path archive = fs::path(TARNWICK_ARCHIVE_DIR) / c.file;
@@ -320,7 +321,6 @@ TEST(MediaArchives, UnarExtractsTheArchiveFilesAsOurLookupDoes) {
       EXPECT_EQ(media_test::readFile((out / path).string()), fetch(c.id, e.name.c_str())) << e.name;
     }
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/bass/ogg_memory.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -86,14 +87,13 @@ TEST(GeneratedSounds, LevelsFormatAndLoopPoints) {
 }
 
 TEST(GeneratedSounds, TheSameBytesOnEveryGeneration) {
-  char pattern[] = "/tmp/tw-sound-content-XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
+  const test_support::TempFolder folder("tw-sound-content-");
+  const fs::path dir = folder.path();
   const std::string command = std::string("'") + TARNWICK_CONTENT_TOOL + "' sound-effects '" + dir.string() + "' x";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (const char* name : {"songbird.ogg", "trill.ogg", "frog.ogg", "cuckoo.ogg", "rustle.ogg"})
     EXPECT_TRUE(readFile(dir / name) == readFile(fs::path(TARNWICK_CONTENT_DIR) / "sound-effects" / name)) << name;
-  fs::remove_all(dir);
 }
 
 }  // namespace

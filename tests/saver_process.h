@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,7 +54,10 @@ class SaverRun : public ::testing::Test {
   }
 
   // Starts the saver in `cwd` with its output in cwd/out.txt and cwd/err.txt; returns its pid.
-  pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {}) {
+  // `inChild`, when set, runs in the new process just before the executable starts (a sandbox
+  // of the test's making); it ends the process with 77 when it cannot do what it must.
+  pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {},
+              const std::function<void()>& inChild = {}) {
     fs::create_directories(cwd);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -75,6 +79,7 @@ class SaverRun : public ::testing::Test {
       std::vector<char*> argv{const_cast<char*>(saverBinary.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
+      if (inChild) inChild();
       execv(saverBinary.c_str(), argv.data());
       _exit(127);
     }
@@ -99,8 +104,9 @@ class SaverRun : public ::testing::Test {
     waitpid(pid, nullptr, 0);
   }
 
-  int runToEnd(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {}) {
-    const pid_t pid = start(args, cwd, env);
+  int runToEnd(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {},
+               const std::function<void()>& inChild = {}) {
+    const pid_t pid = start(args, cwd, env, inChild);
     const int code = waitFor(pid, std::chrono::seconds(60));
     if (code == -1) stop(pid);
     return code;

@@ -11,6 +11,11 @@ if(TARGET tarnwick3d)
   # As a host's hack on a private Xvfb, and settings for one run.
   tarnwick_add_test(shell_host_run_tests SOURCES shell_host_run_test.cpp LIBS PkgConfig::X11)
   add_dependencies(shell_host_run_tests tarnwick3d)
+  # Links, FIFOs and locked-down folders, displays that cannot be opened, failed starts, a damaged
+  # scene archive, no runtime folder and no sound card.
+  tarnwick_add_test(shell_hardening_tests SOURCES shell_hardening_test.cpp LIBS PkgConfig::X11)
+  target_compile_definitions(shell_hardening_tests PRIVATE TARNWICK_ARCHIVE_DIR="${TARNWICK_ARCHIVE_DIR}")
+  add_dependencies(shell_hardening_tests tarnwick3d)
 endif()
 # The settings dialog through its real GTK windows on a virtual display: screenshots, a second
 # start, Escape, a click, a drag, keys, the wheel and OK (skipped without xvfb-run and xdotool).

@@ -230,7 +230,7 @@ TEST_F(SaverRun, LosingTheWindowOrTheServerEndsTheRunInOrder) {
 }
 
 // Without OpenGL on the server the start shows its error box; stderr names the real cause, and
-// SIGTERM ends the run while the box waits, taking the box with it.
+// SIGTERM ends the run while the box waits, taking the box with it. The start failed: exit 1.
 TEST_F(SaverRun, SigtermEndsTheRunWhileAnErrorBoxIsShown) {
   Xvfb server({"-extension", "GLX"});
   if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
@@ -253,7 +253,7 @@ TEST_F(SaverRun, SigtermEndsTheRunWhileAnErrorBoxIsShown) {
   kill(pid, SIGTERM);
   code = waitFor(pid, seconds(5));
   if (code == -1) stop(pid);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   const std::string err = readFile(cwd / "err.txt");
   EXPECT_NE(err.find("no usable OpenGL context (need OpenGL 3.3 or later)"), std::string::npos) << err;
   EXPECT_NE(err.find("Error!: Could not initialize Direct3D."), std::string::npos) << err;

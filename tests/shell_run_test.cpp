@@ -76,9 +76,10 @@ TEST_F(SaverRun, SecondInstanceEndsWithoutCreatingAnything) {
             std::string::npos);
 }
 
+// A preview with no window to draw in ends by itself, as a start that failed.
 TEST_F(SaverRun, PreviewWithoutHostWindowEndsByItself) {
-  EXPECT_EQ(runToEnd({"/p"}, dir_ / "preview"), 0);
-  EXPECT_EQ(runToEnd({"/p", "12345"}, dir_ / "preview2"), 0);
+  EXPECT_EQ(runToEnd({"/p"}, dir_ / "preview"), 1);
+  EXPECT_EQ(runToEnd({"/p", "12345"}, dir_ / "preview2"), 1);
 }
 
 TEST_F(SaverRun, LongOptions) {

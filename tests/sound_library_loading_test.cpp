@@ -1,11 +1,21 @@
 // sound_library_loading_test.cpp — the audio library from the resource "BASS" 471 to a loaded
-// module: every name found, the temporary file gone as soon as it is open, and the temporary
-// files made so that nothing planted in a shared directory is opened or followed.
+// module: from memory with every name found; where memory files are refused, through a temporary
+// file gone as soon as it is open; the reason when neither works; and the temporary files made
+// so that nothing planted in a shared directory is opened or followed.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,26 +47,92 @@ class TempDir : public ::testing::Test {
   bool hadTmp_ = false;
 };
 
-TEST_F(TempDir, TheLibraryLoadsWithEveryNameAndLeavesNoFile) {
+// memfd_create fails with ENOSYS in this process from here on, as in a sandbox without it.
+bool refuseMemoryFiles() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_memfd_create, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// From memory: every name found, no file made anywhere, the module mapped from an anonymous file.
+TEST_F(TempDir, TheLibraryLoadsFromMemoryWithEveryName) {
   AudioLibrary library;
   library.loadAudioLibrary();
-  ASSERT_NE(library.module(), nullptr);
-  const std::string name = library.tempFileName();
-  EXPECT_EQ(fs::path(name).parent_path(), dir_);
-  EXPECT_EQ(fs::path(name).filename().string().rfind("bas", 0), 0u) << name;
-  EXPECT_EQ(fs::path(name).extension(), ".tmp");
-  EXPECT_EQ(entries(), 0u) << "the file is deleted as soon as the library is open";
+  ASSERT_NE(library.module(), nullptr) << library.loadProblem();
+  EXPECT_EQ(library.loadProblem(), "");
+  EXPECT_STREQ(library.tempFileName(), "") << "no temporary file was needed";
+  EXPECT_EQ(entries(), 0u);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  bool fromMemory = false;
+  while (std::getline(maps, line)) fromMemory |= line.find("/memfd:bass") != std::string::npos;
+  EXPECT_TRUE(fromMemory) << "mapped from the in-memory file";
   BassFunctions table = library.functions();
   for (int i = 0; i < bassFunctionCount; ++i)
     EXPECT_NE(*bassFunctionSlot(table, i), nullptr) << bassFunctionNames[i];
   EXPECT_EQ(library.functions().BASS_GetVersion(), static_cast<DWORD>(BASS_VERSION_2_1));
-
-  // A file of the same name made by someone else after ours was deleted is not touched at unload.
-  std::ofstream(name) << "someone else's";
   library.unloadAudioLibrary();
   EXPECT_EQ(library.module(), nullptr);
   EXPECT_EQ(library.functions().BASS_Init, nullptr);
-  EXPECT_TRUE(fs::exists(name));
+}
+
+// Where memory files are refused, the library goes through a "bas….tmp" file in the temporary
+// folder, deleted as soon as it is open; a file of the same name made by someone else after ours
+// was deleted is not touched at unload. (In a child process: the refusal cannot be undone.)
+TEST_F(TempDir, WhereMemoryFilesAreRefusedATemporaryFileServesAndGoes) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!refuseMemoryFiles()) _exit(77);
+    AudioLibrary library;
+    library.loadAudioLibrary();
+    if (!library.module()) _exit(10);
+    const std::string name = library.tempFileName();
+    if (fs::path(name).parent_path() != dir_ || fs::path(name).filename().string().rfind("bas", 0) != 0 ||
+        fs::path(name).extension() != ".tmp")
+      _exit(11);
+    if (entries() != 0) _exit(12);   // deleted as soon as the library is open
+    if (library.functions().BASS_GetVersion() != static_cast<DWORD>(BASS_VERSION_2_1)) _exit(13);
+    std::ofstream(name) << "someone else's";
+    library.unloadAudioLibrary();
+    _exit(fs::exists(name) ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 not loaded, 11 wrong name, 12 file left, 13 bad table, 14 other's file gone";
+}
+
+// Neither way works (no memory files, a temporary folder where nothing may run): nothing is
+// loaded, no file stays behind, and the reason names both attempts.
+TEST_F(TempDir, WhenNeitherWayWorksTheProblemSaysWhy) {
+  const pid_t child = fork();
+  if (child == 0) {
+    // Root mounts the folder noexec in a namespace of its own; anyone else cannot write into a
+    // read-only one.
+    const bool noexec = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=16m") == 0;
+    if (!noexec) fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    if ((!noexec && geteuid() == 0) || !refuseMemoryFiles()) _exit(77);
+    AudioLibrary library;
+    library.loadAudioLibrary();
+    if (library.module()) _exit(10);
+    const std::string why = library.loadProblem();
+    if (why.find("memfd_create") == std::string::npos || why.find("temporary file") == std::string::npos) _exit(11);
+    if (entries() != 0) _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter, or root without a mount namespace";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 loaded after all, 11 the reason is incomplete, 12 a file stayed";
 }
 
 TEST_F(TempDir, TempFileNamesAreNewFilesOfTheOwnerOnly) {

@@ -276,6 +276,32 @@ TEST_F(SaverSoundsTest, WithMusicAndEffectsOffNothingIsLoaded) {
   EXPECT_EQ(log, (Calls{"SoundSys Init Comlete."}));
 }
 
+// A sound system that did not start is never logged as started: one line says why.
+TEST_F(SaverSoundsTest, AFailedStartIsLoggedAsSuch) {
+  struct Case {
+    const char* what;
+    bool noLibrary;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no output", false, "SoundSys: no sound: no sound output could be opened (BASS_Init error 3: no sound card or sound server)"},
+      {"no library", true, "SoundSys: no sound: the audio library lacks a function the sound needs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = FakeState{};
+    state.initFailures = 2;   // also the retry without 3-D
+    FakeLibrary lib;
+    if (c.noLibrary) lib.whenLoaded = BassFunctions{};
+    log.clear();
+    LandscapeSounds sounds(lib);
+    sounds.startSound({true, true, 50}, nullptr, logger());
+    EXPECT_FALSE(sounds.soundSystem.available);
+    EXPECT_EQ(log, (Calls{c.line}));
+    sounds.stopSound();
+  }
+}
+
 TEST_F(SaverSoundsTest, TheSettingsDecideWhatLoadsAndPlays) {
   struct Case {
     SoundSettings settings;

@@ -15,6 +15,7 @@
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/resource_table.h"
 #include "platform/win32/windows.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ TEST(ShellExecute, RefusesWhatXdgOpenWouldMisread) {
 // The saver ignores SIGPIPE; the xdg-open it starts (here a stand-in on PATH that writes its
 // signal mask) has the default back and gets the address as its one argument.
 TEST(ShellExecute, TheStartedProgramGetsTheDefaultSigpipe) {
-  const std::string dir = ::testing::TempDir() + "shell_execute_path";
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder folder("tw-shell-execute-");
+  const std::string dir = folder.path();
   const std::string out = dir + "/seen.txt";
   {
     std::ofstream script(dir + "/xdg-open");

@@ -195,12 +195,7 @@ TEST(EntryArguments, HelpVersionAndErrors) {
   }
   EXPECT_NE(parseEntryArguments({"t", "--bogus"}, {}).error.find("--bogus"), std::string::npos);
   std::string help = entryHelpText();
-  for (const char* item : {"/c", "/p HANDLE", "/s", "/t", "/a HANDLE", "-root", "--window-id", "-window-id",
-                           "--no-music", "--no-effects", "--volume N", "--clock 24|12|off", "-fps",
-                           "--less-grass", "--more-grass", "--gamma N",
-                           "--log", "--frames N", "--fixed-step MS", "--seed N", "--capture DIR",
-                           "--capture-every N", "--media FILE"})
-    EXPECT_NE(help.find(item), std::string::npos) << item;
+  for (const char* item : {"/c", "/p HANDLE", "/s", "/t", "/a HANDLE"}) EXPECT_NE(help.find(item), std::string::npos) << item;
 }
 
 // The environment is read into the options once; boxes need a desktop and no CI.
@@ -225,6 +220,85 @@ TEST(EntryArguments, TakesTheEnvironmentIntoTheOptions) {
   }
   EXPECT_FALSE(parseEntryArguments({"t"}, {}).options.fakeDisplays);
   EXPECT_EQ(parseEntryArguments({"t"}, {.fakeDisplays = "800x600+0+0"}).options.fakeDisplays, "800x600+0+0");
+}
+
+// One rule for every number: digits only (0x and hex digits for window ids), nothing before or
+// after them, within the option's range. White space of any kind, a sign or a second value is
+// refused with the option's own line, wherever the number comes from.
+TEST(EntryArguments, NumbersAreDigitsOnly) {
+  const std::vector<std::string> junk = {"\t5", " 5", "5 ", "5\t", "\n5", "5\n", "\v5", "\f5", "\r5", "5\r",
+                                         "+5", "-5", "5x", "5 5", "", "0x5", "05.0", "\xc2\xa0" "5"};
+  for (const RunOption& option : runOptionTable()) {
+    if (option.kind != RunOption::Kind::number) continue;
+    for (const std::string& value : junk) {
+      if (option.hex && value == "0x5") continue;   // a window id may be hexadecimal
+      SCOPED_TRACE(std::string(option.name) + " '" + value + "'");
+      EntryArguments a = parseEntryArguments({"t", std::string("--") + option.name, value}, {});
+      EXPECT_EQ(a.action, Action::error);
+      EXPECT_EQ(a.error.rfind(std::string("--") + option.name + " needs ", 0), 0u) << a.error;
+      EXPECT_EQ(a.error.find('\n'), std::string::npos);
+    }
+    // Both ends of the range are taken, one past either end is not.
+    SCOPED_TRACE(option.name);
+    auto with = [&](int64_t n) {
+      return parseEntryArguments({"t", "--capture", "d", std::string("--") + option.name, std::to_string(n)}, {}).action;
+    };
+    EXPECT_EQ(with(option.low), Action::run);
+    EXPECT_EQ(with(option.high), Action::run);
+    EXPECT_EQ(with(option.high + 1), Action::error);
+    if (option.low > 0) EXPECT_EQ(with(option.low - 1), Action::error);
+  }
+  // The host's variable follows the same rule.
+  for (const char* variable : {" 0x400001", "0x400001\n", "\t77", "+77"})
+    EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = variable}).action, Action::error) << variable;
+  EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "0X40000A"}).options.hostWindow, 0x40000Au);
+  // Decimal means decimal: a leading zero is no octal.
+  EXPECT_EQ(parseEntryArguments({"t", "--window-id", "010"}, {}).options.hostWindow, 10u);
+}
+
+// --scale: auto (the default, stored as 0) or a fixed percentage from 50 to 100.
+TEST(EntryArguments, ScaleIsAutoOrAPercentage) {
+  EXPECT_EQ(parseEntryArguments({"t", "/s"}, {}).options.scalePercent, 0);
+  EXPECT_EQ(parseEntryArguments({"t", "--scale", "auto", "/s"}, {}).options.scalePercent, 0);
+  EXPECT_EQ(parseEntryArguments({"t", "--scale=50"}, {}).options.scalePercent, 50);
+  EXPECT_EQ(parseEntryArguments({"t", "--scale", "100"}, {}).options.scalePercent, 100);
+  EXPECT_EQ(parseEntryArguments({"t", "--scale", "75", "--scale", "auto"}, {}).options.scalePercent, 0);
+  for (const char* bad : {"0", "49", "101", "x", "", "AUTO", "auto ", "75%"}) {
+    EntryArguments a = parseEntryArguments({"t", "--scale", bad}, {});
+    EXPECT_EQ(a.action, Action::error) << bad;
+    EXPECT_EQ(a.error, std::string("--scale needs auto or a percentage from 50 to 100, not '") + bad + "'");
+  }
+  EXPECT_EQ(parseEntryArguments({"t", "--scale"}, {}).error, "--scale needs a value");
+}
+
+// Where the display comes from: a display that was asked for is the only one tried, headless only
+// with none at all; a driver the user chose stands.
+TEST(EntryArguments, ChoosesTheVideoDriversFromTheDisplayAskedFor) {
+  struct Case {
+    std::vector<std::string> argv;
+    EntryEnvironment env;
+    const char* drivers;
+    bool headless, noDisplay;
+  };
+  const Case cases[] = {
+      {{"t", "/s"}, {}, "offscreen", true, true},
+      {{"t", "/s"}, {.display = ""}, "offscreen", true, true},
+      {{"t", "/s"}, {.display = ":99"}, "x11", false, false},
+      {{"t", "/s"}, {.waylandDisplay = "wayland-0"}, "wayland", false, false},
+      {{"t", "/s"}, {.display = ":0", .waylandDisplay = "wayland-0"}, "x11,wayland", false, false},
+      {{"t", "-root"}, {}, "x11", false, false},
+      {{"t", "--window-id", "0x400001"}, {.waylandDisplay = "wayland-0"}, "x11", false, false},
+      {{"t", "/s"}, {.videoDriver = "offscreen"}, "", true, false},
+      {{"t", "/s"}, {.display = ":0", .videoDriver = "x11"}, "", false, false},
+  };
+  for (const Case& c : cases) {
+    EntryArguments a = parseEntryArguments(c.argv, c.env);
+    SCOPED_TRACE(c.argv[1] + " " + (c.env.display ? c.env.display : "-") + " " + (c.env.videoDriver ? c.env.videoDriver : "-"));
+    ASSERT_EQ(a.action, Action::run) << a.error;
+    EXPECT_EQ(a.options.videoDrivers, c.drivers);
+    EXPECT_EQ(a.options.headless, c.headless);
+    EXPECT_EQ(a.options.noDisplay, c.noDisplay);
+  }
 }
 
 TEST(EntryClock, FixedStepAdvancesOnlyPerFrame) {

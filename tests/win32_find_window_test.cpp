@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/win32/windows.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -18,10 +20,10 @@ LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWin
 class FindWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/tw-find-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    runtimeDir = dir;
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    folder_ = std::make_unique<test_support::TempFolder>("tw-find-");
+    ASSERT_TRUE(folder_->made());
+    runtimeDir = folder_->path();
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
   }
   // Starts a child that makes a top-level window (or a child window of one) and then waits to
   // be told to destroy it or to be killed. Returns once the window exists.
@@ -63,6 +65,7 @@ class FindWindow : public ::testing::Test {
     closedir(d);
     return count;
   }
+  std::unique_ptr<test_support::TempFolder> folder_;   // removed with the fixture
   std::string runtimeDir;
 };
 

@@ -1,5 +1,6 @@
 // win32_registry_test.cpp — the registry stand-in: the .reg format, and the Reg* calls on a real file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,10 +408,6 @@ TEST_F(Registry, CorruptFileReadsAsMissingAndIsBackedUpBeforeAWrite) {
 }
 
 TEST_F(Registry, ReplacesTheFileAtomically) {
-  // Temporary files a crashed writer left behind are cleared by the next write; a backup stays.
-  fs::create_directories(dir());
-  for (const char* name : {"registry.reg.Ab12Cd", "registry.reg.bad.x9Y8z7", "registry.reg.bad"})
-    std::ofstream(dir() + "/" + name) << "left over";
   HKEY key = open(KEY_WRITE);
   ASSERT_EQ(setDword(key, "A", 1), ERROR_SUCCESS);
   ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
@@ -422,8 +419,68 @@ TEST_F(Registry, ReplacesTheFileAtomically) {
   ASSERT_EQ(stat(path().c_str(), &st), 0);
   EXPECT_NE(st.st_ino, before);   // a new file renamed into place, not rewritten in place
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"registry.reg", "registry.reg.bad"}));
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"registry.reg"}));
   EXPECT_EQ(onDisk("A")->data, bytes({2, 0, 0, 0}));
+}
+
+// A save clears away only the temporary files a crashed save of ours left: our name pattern in
+// full, a regular file of this user, old enough that no live save can own it. Files a person
+// keeps beside the settings — whatever their names — stay.
+TEST_F(Registry, ASaveRemovesOnlyItsOwnStaleTemporaries) {
+  fs::create_directories(dir());
+  const fs::path target = root_ + "/target";
+  std::ofstream(target) << "keep";
+  struct Planted {
+    std::string name;
+    enum { file, link, folder } kind;
+    bool old;
+    bool removed;
+  };
+  const Planted planted[] = {
+      {".registry.reg.saving-Ab12Cd", Planted::file, true, true},     // ours, left by a crash
+      {".registry.reg.saving-Ab12Cd0", Planted::file, true, false},   // one letter too many
+      {".registry.reg.saving-Ab1-Cd", Planted::file, true, false},    // not mkstemp's letters
+      {".registry.reg.saving-Ef34Gh", Planted::file, false, false},   // young: a live save's
+      {".registry.reg.saving-Ij56Kl", Planted::link, true, false},    // a link, not a file
+      {".registry.reg.saving-Mn78Op", Planted::folder, true, false},
+      {"registry.reg.backup", Planted::file, true, false},            // the user's own
+      {"registry.reg.old123", Planted::file, true, false},
+      {"registry.reg.Ab12Cd", Planted::file, true, false},
+      {"registry.reg.bad.x9Y8z7", Planted::file, true, false},
+  };
+  const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const Planted& p : planted) {
+    const fs::path at = dir() + "/" + p.name;
+    if (p.kind == Planted::file) std::ofstream(at) << "left over";
+    if (p.kind == Planted::link) fs::create_symlink(target, at);
+    if (p.kind == Planted::folder) fs::create_directory(at);
+    if (p.old) ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), longAgo, AT_SYMLINK_NOFOLLOW), 0) << p.name;
+  }
+  HKEY key = open(KEY_WRITE);
+  ASSERT_EQ(setDword(key, "A", 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  for (const Planted& p : planted)
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir() + "/" + p.name)), !p.removed) << p.name;
+  EXPECT_EQ(read(target.string()), "keep");
+  EXPECT_EQ(onDisk("A")->data, bytes({1, 0, 0, 0}));
+}
+
+// Each save of a damaged file keeps a copy: the newest as registry.reg.bad, the earlier ones moved
+// on to .bad.1 … .bad.4; the oldest beyond that goes.
+TEST_F(Registry, BackupsOfDamagedFilesAreKeptAndBounded) {
+  fs::create_directories(dir());
+  for (int save = 1; save <= 7; ++save) {
+    writeRegistry("damaged file number " + std::to_string(save) + "\n");
+    HKEY key = open(KEY_WRITE);
+    ASSERT_EQ(setDword(key, "Save", DWORD(save)), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"registry.reg", "registry.reg.bad", "registry.reg.bad.1",
+                                                 "registry.reg.bad.2", "registry.reg.bad.3", "registry.reg.bad.4"}));
+  EXPECT_EQ(read(path() + ".bad"), "damaged file number 7\n");
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(read(path() + ".bad." + std::to_string(i)), "damaged file number " + std::to_string(7 - i) + "\n");
+  EXPECT_EQ(onDisk("Save")->data, bytes({7, 0, 0, 0}));
 }
 
 TEST_F(Registry, FailedWriteReportsAnErrorAndKeepsTheValuesForALaterFlush) {

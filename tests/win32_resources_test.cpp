@@ -8,6 +8,7 @@
 
 #include "platform/win32/resource_table.h"
 #include "platform/win32/windows.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -83,8 +84,9 @@ TEST_F(Resources, RefusesForeignHandlesAndEmptyTables) {
 // --media: a file's bytes take the place of one resource; the others stay the linked-in ones.
 // Only a regular file is read; a FIFO in its place is refused at once instead of waiting.
 TEST_F(Resources, AFileReplacesOneResource) {
-  char dir[] = "/tmp/tw-resources-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const test_support::TempFolder folder("tw-resources-");
+  ASSERT_TRUE(folder.made());
+  const char* const dir = folder.path().c_str();
   const std::string file = std::string(dir) + "/scene.rar";
   const std::string bytes = "Rar!\x1a\x07 replaced";
   FILE* out = std::fopen(file.c_str(), "wb");

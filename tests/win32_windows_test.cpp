@@ -11,6 +11,7 @@
 #include "platform/win32/resource_table.h"
 #include "platform/win32/window_access.h"
 #include "platform/win32/windows.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
-    static char dir[] = "/tmp/tw-win-XXXXXX";
-    static bool made = mkdtemp(dir) != nullptr;
-    ASSERT_TRUE(made);
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    ASSERT_FALSE(test_support::useTestRuntimeFolder().empty());
     WNDCLASSA cls{};
     cls.lpfnWndProc = recordingProc;
     cls.lpszClassName = "WindowsTest";

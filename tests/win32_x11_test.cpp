@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/saver_process.h"
+#include "tests/temp_folder.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -33,9 +34,7 @@ class XServer : public ::testing::Environment {
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server_->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    char dir[] = "/tmp/tw-x11-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    ASSERT_FALSE(test_support::useTestRuntimeFolder().empty());
   }
   void TearDown() override { server_.reset(); }
 

@@ -2,6 +2,10 @@
 //
 // Reading goes through the program's own path (a MemoryFile over the file's bytes, fetchEntry),
 // so what this tool extracts is exactly what the screensaver would see.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_blocks.h"
 #include "archive/archive_listing.h"
 #include "archive/archive_lookup.h"
+#include "tools/archive_command_line.h"
 #include "tools/rar_archive_writer.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +40,8 @@ const char* const kUsage =
     "  cat ARCHIVE NAME         write the entry's bytes to standard output; exit 1 when the entry\n"
     "                           is missing or fails its CRC-32 check\n"
     "  extract ARCHIVE DIR      write every entry under DIR ('\\' in names becomes '/'); exit 1\n"
-    "                           and name the entries that failed\n"
+    "                           and name the entries that failed. Links are never followed\n"
+    "                           below DIR: an entry whose path meets one is refused\n"
     "  pack [OPTIONS] ARCHIVE FILE...\n"
     "                           write a new archive with one entry per FILE, in the order given.\n"
     "                           The entry name is the path as given, '/' stored as '\\'. An\n"
@@ -139,18 +148,20 @@ int commandList(const std::string& path) {
   return complete ? 0 : 1;
 }
 
+// What the lookups say about damage to the archive (one line naming the entry and the fault).
+struct FaultCatcher {
+  std::string line;
+  ArchiveFaultReport report{[this](const char* text) { line = text; }};
+};
+
 int commandCat(const std::string& path, const std::string& name) {
   LoadedArchive archive;
   if (!loadArchive(path, archive)) return 1;
+  FaultCatcher fault;
   ArchiveEntry entry;
   if (fetchEntry(&entry, name.c_str(), archive.file, nullptr) != 1) {
-    std::vector<ArchiveEntryInfo> entries;
-    bool solid = false;
-    listArchiveEntries(archive.file, entries, solid);
-    bool present = false;
-    for (const ArchiveEntryInfo& e : entries) present |= entryNamesMatch(e.name.c_str(), name.c_str());
-    std::fprintf(stderr, "tarnwick3d-archive: %s: %s\n", name.c_str(),
-                 present ? "cannot be unpacked (damaged data or CRC-32 mismatch)" : "no such entry");
+    std::fprintf(stderr, "tarnwick3d-archive: %s\n", fault.line.empty() ? (name + ": no such entry").c_str()
+                                                                        : fault.line.c_str());
     return 1;
   }
   size_t written = entry.size ? std::fwrite(entry.data(), 1, entry.size, stdout) : 0;
@@ -161,16 +172,15 @@ int commandCat(const std::string& path, const std::string& name) {
   return 0;
 }
 
-// The entry name as a relative path under the extraction directory, or nothing when it would
-// leave that directory.
-std::optional<fs::path> safeRelativePath(const std::string& name) {
-  fs::path result;
+// The entry name's folders and file name under the extraction directory, or nothing when it
+// would leave that directory.
+std::optional<std::vector<std::string>> safeRelativePath(const std::string& name) {
+  std::vector<std::string> parts;
   std::string part;
-  std::string converted = name + "\\";
-  for (char c : converted) {
+  for (char c : name + "\\") {
     if (c == '\\' || c == '/') {
       if (part == "..") return std::nullopt;
-      if (!part.empty() && part != ".") result /= part;
+      if (!part.empty() && part != ".") parts.push_back(part);
       part.clear();
     } else if (c == '\0') {
       return std::nullopt;
@@ -178,8 +188,88 @@ std::optional<fs::path> safeRelativePath(const std::string& name) {
       part += c;
     }
   }
-  if (result.empty() || (!name.empty() && (name[0] == '/' || name[0] == '\\'))) return std::nullopt;
-  return result;
+  if (parts.empty() || (!name.empty() && (name[0] == '/' || name[0] == '\\'))) return std::nullopt;
+  return parts;
+}
+
+// A descriptor kept open while it is used, closed when it goes.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  Fd(Fd&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd, other.fd);
+    return *this;
+  }
+};
+
+// Opens (making it when missing) the folder `parts[0..count)` below `root`, one step at a time
+// and never through a link. Returns the descriptor, or -1 with `error` naming what was met.
+Fd openFolderBelow(int root, const std::vector<std::string>& parts, size_t count, std::string& error) {
+  Fd current(dup(root));
+  std::string walked;
+  for (size_t i = 0; i < count && current.fd >= 0; ++i) {
+    walked += (walked.empty() ? "" : "/") + parts[i];
+    int next = openat(current.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (mkdirat(current.fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
+        error = walked + ": " + std::strerror(errno);
+        return Fd(-1);
+      }
+      next = openat(current.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      error = (errno == ELOOP || errno == ENOTDIR) ? walked + " is a link or not a folder; not followed"
+                                                   : walked + ": " + std::strerror(errno);
+      return Fd(-1);
+    }
+    current = Fd(next);
+  }
+  return current;
+}
+
+// Writes `data` as the file `parts` below `root`: under a new hidden name first, then renamed
+// into place, so nothing already under the name (a link, a hard link) is written through. A link
+// under the name is refused, as is anything else that is not a regular file.
+bool writeBelow(int root, const std::vector<std::string>& parts, const uint8_t* data, size_t size,
+                std::string& error) {
+  Fd folder = openFolderBelow(root, parts, parts.size() - 1, error);
+  if (folder.fd < 0) return false;
+  const std::string& name = parts.back();
+  struct stat st;
+  if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    error = name + (S_ISLNK(st.st_mode) ? " is a link; not followed" : " is there and is not a file");
+    return false;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string temp = "." + name + ".tarnwick-" + std::to_string(random());
+    Fd out(openat(folder.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.fd < 0) {
+      if (errno == EEXIST) continue;
+      error = name + ": " + std::strerror(errno);
+      return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = write(out.fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    const bool written = done == size && close(std::exchange(out.fd, -1)) == 0;
+    if (!written || renameat(folder.fd, temp.c_str(), folder.fd, name.c_str()) != 0) {
+      error = name + ": cannot write: " + std::strerror(errno);
+      unlinkat(folder.fd, temp.c_str(), 0);
+      return false;
+    }
+    return true;
+  }
+  error = name + ": no free temporary name";
+  return false;
 }
 
 int commandExtract(const std::string& path, const std::string& dir) {
@@ -188,35 +278,43 @@ int commandExtract(const std::string& path, const std::string& dir) {
   std::vector<ArchiveEntryInfo> entries;
   bool complete = false;
   if (!listEntries(path, archive, entries, complete)) return 1;
+  // The destination itself is the user's to choose (it may be a link); below it nothing is
+  // followed.
+  std::error_code made;
+  fs::create_directories(dir, made);
+  Fd root(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.fd < 0) {
+    std::fprintf(stderr, "tarnwick3d-archive: %s: %s\n", dir.c_str(),
+                 made ? made.message().c_str() : std::strerror(errno));
+    return 1;
+  }
+  FaultCatcher fault;
   std::vector<std::string> failed;
   for (const ArchiveEntryInfo& e : entries) {
-    auto relative = safeRelativePath(e.name);
-    if (!relative) {
+    auto parts = safeRelativePath(e.name);
+    if (!parts) {
       std::fprintf(stderr, "tarnwick3d-archive: %s: unsafe name, skipped\n", e.name.c_str());
       failed.push_back(e.name);
       continue;
     }
-    fs::path target = fs::path(dir) / *relative;
-    std::error_code ec;
+    std::string error;
     if (e.directory()) {
-      fs::create_directories(target, ec);
-      if (ec) {
-        std::fprintf(stderr, "tarnwick3d-archive: %s: %s\n", target.c_str(), ec.message().c_str());
+      if (openFolderBelow(root.fd, *parts, parts->size(), error).fd < 0) {
+        std::fprintf(stderr, "tarnwick3d-archive: %s: refused: %s\n", e.name.c_str(), error.c_str());
         failed.push_back(e.name);
       }
       continue;
     }
     ArchiveEntry entry;
+    fault.line.clear();
     if (fetchEntry(&entry, e.name.c_str(), archive.file, nullptr) != 1) {
-      std::fprintf(stderr, "tarnwick3d-archive: %s: cannot be unpacked (damaged data or CRC-32 mismatch)\n",
-                   e.name.c_str());
+      std::fprintf(stderr, "tarnwick3d-archive: %s\n",
+                   fault.line.empty() ? (e.name + ": cannot be unpacked").c_str() : fault.line.c_str());
       failed.push_back(e.name);
       continue;
     }
-    fs::create_directories(target.parent_path(), ec);
-    std::string error;
-    if (ec || !writeFile(target, entry.data(), entry.size, error)) {
-      std::fprintf(stderr, "tarnwick3d-archive: %s\n", ec ? (target.string() + ": " + ec.message()).c_str() : error.c_str());
+    if (!writeBelow(root.fd, *parts, entry.data(), entry.size, error)) {
+      std::fprintf(stderr, "tarnwick3d-archive: %s: refused: %s\n", e.name.c_str(), error.c_str());
       failed.push_back(e.name);
     }
   }
@@ -227,53 +325,23 @@ int commandExtract(const std::string& path, const std::string& dir) {
   return failed.empty() && complete ? 0 : 1;
 }
 
-struct PackItem {
-  std::string name;
-  std::string path;
-};
-
-PackItem parsePackItem(const std::string& arg) {
-  size_t eq = arg.find('=');
-  if (eq == std::string::npos || eq == 0) return {arg, arg};
-  return {arg.substr(0, eq), arg.substr(eq + 1)};
-}
-
-int commandPack(const std::vector<std::string>& args) {
-  ArchiveWriterOptions options;
-  bool verbose = false;
+int commandPack(const ArchiveCommand& command) {
   std::vector<PackItem> items;
-  std::string archivePath;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--stored") {
-      options.stored = true;
-    } else if (a == "--solid") {
-      options.solid = true;
-    } else if (a == "--verbose") {
-      verbose = true;
-    } else if (a == "--names-from") {
-      if (i + 1 >= args.size()) return usageError("--names-from needs a file");
-      std::ifstream list(args[++i]);
-      if (!list) return usageError(args[i] + ": cannot open");
-      std::string line;
-      while (std::getline(list, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        items.push_back(parsePackItem(line));
-      }
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      return usageError("unknown option " + a);
-    } else if (archivePath.empty()) {
-      archivePath = a;
-    } else {
-      items.push_back(parsePackItem(a));
+  for (const PackSource& source : command.sources) {
+    if (!source.isList) {
+      items.push_back(source.item);
+      continue;
     }
+    std::string error;
+    auto text = readFile(source.list, error);
+    if (!text) return usageError(source.list + ": cannot open");
+    for (PackItem& item : parseNameList(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())))
+      items.push_back(std::move(item));
   }
-  if (archivePath.empty()) return usageError("pack needs an archive name");
   if (items.empty()) return usageError("pack needs at least one file");
-  if (options.stored && options.solid) return usageError("--stored and --solid exclude each other");
 
-  RarArchiveWriter writer(options);
+  const std::string& archivePath = command.archive;
+  RarArchiveWriter writer(command.options);
   for (const PackItem& item : items) {
     std::string error;
     auto data = readFile(item.path, error);
@@ -286,10 +354,10 @@ int commandPack(const std::vector<std::string>& args) {
                    item.name.c_str());
       return 1;
     }
-    if (verbose) {
+    if (command.verbose) {
       const PackedEntryInfo& e = writer.entries().back();
       std::printf("%10u -> %10u  %s  %s\n", e.unpackedSize, e.packedSize,
-                  options.stored ? "stored" : e.audioChannels ? "audio" : "lz", e.name.c_str());
+                  command.options.stored ? "stored" : e.audioChannels ? "audio" : "lz", e.name.c_str());
     }
   }
   // Write beside the target and rename, so a failed run never leaves half an archive.
@@ -313,25 +381,16 @@ int commandPack(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usageError("no command");
-  const std::string command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
+  const ArchiveCommand command = parseArchiveCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.kind) {
+    case ArchiveCommand::Kind::help:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case ArchiveCommand::Kind::list: return commandList(command.archive);
+    case ArchiveCommand::Kind::cat: return commandCat(command.archive, command.entry);
+    case ArchiveCommand::Kind::extract: return commandExtract(command.archive, command.folder);
+    case ArchiveCommand::Kind::pack: return commandPack(command);
+    case ArchiveCommand::Kind::error: break;
   }
-  if (command == "list") {
-    if (args.size() != 2) return usageError("list takes one archive");
-    return commandList(args[1]);
-  }
-  if (command == "cat") {
-    if (args.size() != 3) return usageError("cat takes an archive and an entry name");
-    return commandCat(args[1], args[2]);
-  }
-  if (command == "extract") {
-    if (args.size() != 3) return usageError("extract takes an archive and a directory");
-    return commandExtract(args[1], args[2]);
-  }
-  if (command == "pack") return commandPack(std::vector<std::string>(args.begin() + 1, args.end()));
-  return usageError("unknown command '" + command + "'");
+  return usageError(command.error);
 }

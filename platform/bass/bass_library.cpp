@@ -1,6 +1,7 @@
 // bass_library.cpp — the exported functions: output on SDL2's audio thread, the mixer behind it,
 // per-thread error codes, and the names the library only lists (they fail with NOTAVAIL).
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
@@ -22,8 +23,38 @@ constexpr DWORD kNoValue = static_cast<DWORD>(-1);   // what a query answers whe
 // cost less CPU per second.
 constexpr Uint16 kPeriodFrames = 2048;
 
+// ALSA reports what it cannot find (no sound card: eight lines of "Unknown PCM default") on
+// stderr by itself. While SDL opens and uses the output, its reports go nowhere instead: the
+// sound system says in the run log, in one line, when the output could not start. The handler is
+// put back before this library can be unloaded, as ALSA may stay loaded after it.
+class QuietAlsa {
+ public:
+  void quieten() {
+    if (!setHandler_) {
+      alsa_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+      if (alsa_) setHandler_ = reinterpret_cast<SetHandler>(dlsym(alsa_, "snd_lib_error_set_handler"));
+    }
+    if (setHandler_) setHandler_(&ignore);
+  }
+  void restore() {
+    if (setHandler_) setHandler_(nullptr);
+  }
+  ~QuietAlsa() {
+    restore();
+    if (alsa_) dlclose(alsa_);
+  }
+
+ private:
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  static void ignore(const char*, int, const char*, int, const char*, ...) {}
+  void* alsa_ = nullptr;
+  SetHandler setHandler_ = nullptr;
+};
+
 struct Library {
   std::mutex mutex;   // one API call at a time; the audio thread only takes the mixer's lock
+  QuietAlsa quietAlsa;
   std::unique_ptr<bass::Mixer> mixer;
   SDL_AudioDeviceID device = 0;
   DWORD sampleVolume = 100;
@@ -38,6 +69,7 @@ struct Library {
     if (mixer) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     mixer.reset();
     cpu = 0.0f;
+    quietAlsa.restore();
   }
   // The library may be unloaded without BASS_Free: the audio thread must not outlive its code.
   ~Library() { shutDown(); }
@@ -125,7 +157,11 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
   if (gLibrary.mixer) return result(BASS_ERROR_ALREADY);
   if (device != -1 && device != 1) return result(BASS_ERROR_DEVICE);
   if (freq < 8000 || freq > 192000) return result(BASS_ERROR_FREQ);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return result(BASS_ERROR_DRIVER);
+  gLibrary.quietAlsa.quieten();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    gLibrary.quietAlsa.restore();
+    return result(BASS_ERROR_DRIVER);
+  }
   auto mixer = std::make_unique<bass::Mixer>(freq);
   mixer->setGroupVolume(false, gLibrary.sampleVolume);
   mixer->setGroupVolume(true, gLibrary.streamVolume);
@@ -143,6 +179,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
   const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (opened == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gLibrary.quietAlsa.restore();
     return result(BASS_ERROR_DEVICE);
   }
   gLibrary.mixer = std::move(mixer);

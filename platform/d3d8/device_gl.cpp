@@ -7,6 +7,7 @@
 // Frames render into an offscreen framebuffer of the back-buffer size; present_gl.cpp shows it.
 #include "platform/d3d8/d3d8_gl.h"
 
+#include "platform/runtime.h"
 #include "platform/win32/window_access.h"
 
 #include <SDL2/SDL.h>
@@ -567,6 +568,7 @@ HRESULT DeviceGL::SetViewport(const D3DVIEWPORT8* viewport) {
 
 HRESULT DeviceGL::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                         DWORD stencil) {
+  if (terminationRequested()) return D3D_OK;   // see DrawPrimitive
   if (!makeCurrent()) return D3DERR_DEVICELOST;
   if (dirty_ & kDirtyTarget) bindTarget();
   if (!targetComplete_) return D3DERR_INVALIDCALL;
@@ -728,11 +730,14 @@ HRESULT DeviceGL::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex
   return D3D_OK;
 }
 
+// A run that is ending (a signal, its window or its X server gone) draws nothing more, as a
+// lost device draws nothing: the rest of the frame in progress then costs next to nothing, where
+// it could otherwise take seconds (a first frame compiles every shader) before the orderly end.
 HRESULT DeviceGL::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   GLenum mode;
   GLsizei vertices;
   if (!primitiveMode(type, primitiveCount, mode, vertices)) return D3DERR_INVALIDCALL;
-  if (primitiveCount == 0) return D3D_OK;
+  if (primitiveCount == 0 || terminationRequested()) return D3D_OK;
   if (!prepareDraw()) return D3DERR_INVALIDCALL;
   // Never read past the end of the buffer.
   uint64_t end = (uint64_t(startVertex) + uint64_t(vertices)) * boundStride_;
@@ -747,7 +752,7 @@ HRESULT DeviceGL::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   GLenum mode;
   GLsizei count;
   if (!primitiveMode(type, primitiveCount, mode, count)) return D3DERR_INVALIDCALL;
-  if (primitiveCount == 0) return D3D_OK;
+  if (primitiveCount == 0 || terminationRequested()) return D3D_OK;   // see DrawPrimitive
   if (!indices_ || !prepareDraw()) return D3DERR_INVALIDCALL;
   IndexBufferGL* ib = indices_;
   uint64_t indexEnd = (uint64_t(startIndex) + uint64_t(count)) * ib->indexSize();

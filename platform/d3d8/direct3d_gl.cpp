@@ -130,7 +130,7 @@ Direct3D8GL::~Direct3D8GL() {
 
 bool Direct3D8GL::initialize() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "d3d8: no video: %s\n", SDL_GetError());
+    reportCannotOpenDisplay(SDL_GetError());
     return false;
   }
   videoInitialised_ = true;

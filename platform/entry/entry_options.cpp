@@ -1,131 +1,156 @@
-// entry_options.cpp — reads argv and the environment for the process entry: our long options,
-// the Windows-style command line for the screensaver's own parser, and the help text.
+// entry_options.cpp — reads argv and the environment for the process entry: the table of our
+// long options and the parser and help text it drives, and the Windows-style command line for
+// the screensaver's own parser.
 #include "platform/entry/entry_options.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-// Reads a whole non-negative number in [0, max] (decimal, or hex with 0x for window ids).
-bool readNumber(const std::string& text, unsigned long long max, int base, unsigned long long* out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long value = std::strtoull(text.c_str(), &end, base);
-  if (errno != 0 || *end != '\0' || end == text.c_str() || value > max) return false;
-  *out = value;
-  return true;
+using Kind = RunOption::Kind;
+using Group = RunOption::Group;
+using Value = RunOptionValue;
+
+constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxSeed = std::numeric_limits<uint32_t>::max();
+constexpr int64_t kMaxWindowId = 0x1FFFFFFF;   // X11 resource ids have the top three bits clear
+
+// clang-format off
+const RunOption kRunOptions[] = {
+  // name, negation, kind, value, low, high, keyword, needs, hex, singleDash, group, help, set
+  {"help", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::run,
+   "show this text", nullptr},
+  {"version", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::run,
+   "show the version", nullptr},
+  {"log", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::run,
+   "write the run log (Saver_Log.txt / Config_Log.txt)",
+   [](RuntimeOptions& o, const Value&) { o.logging = true; }},
+  {"frames", nullptr, Kind::number, "N", 0, kMaxFrames, nullptr, "a whole number of frames", false, false,
+   Group::run, "end the run after N frames",
+   [](RuntimeOptions& o, const Value& v) { o.frameLimit = static_cast<long>(v.number); }},
+  {"fixed-step", nullptr, Kind::number, "MS", 0, 3600000, nullptr, "milliseconds", false, false, Group::run,
+   "run on a virtual clock that advances MS milliseconds per frame; the clock shown starts at 17:30:00",
+   [](RuntimeOptions& o, const Value& v) { o.fixedStepMs = static_cast<long>(v.number); }},
+  {"paced", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::run,
+   "with --fixed-step, never run ahead of the real clock (so sound, which plays in real time, keeps pace)",
+   [](RuntimeOptions& o, const Value&) { o.paced = true; }},
+  {"seed", nullptr, Kind::number, "N", 0, kMaxSeed, nullptr, "a number", false, false, Group::run,
+   "the scene's random seed",
+   [](RuntimeOptions& o, const Value& v) {
+     o.hasSeed = true;
+     o.seed = static_cast<uint32_t>(v.number);
+   }},
+  {"capture", nullptr, Kind::text, "DIR", 0, 0, nullptr, "a directory", false, false, Group::run,
+   "write every presented frame to DIR as PNG",
+   [](RuntimeOptions& o, const Value& v) { o.captureDir = v.text; }},
+  {"capture-every", nullptr, Kind::number, "N", 1, 1000000, nullptr, "a whole number of frames", false, false,
+   Group::run, "with --capture, write only every Nth frame (the first always)",
+   [](RuntimeOptions& o, const Value& v) { o.captureEvery = static_cast<long>(v.number); }},
+  {"media", nullptr, Kind::text, "FILE", 0, 0, nullptr, "a file", false, false, Group::run,
+   "read the scene archive from FILE instead of the one carried inside",
+   [](RuntimeOptions& o, const Value& v) { o.mediaFile = v.text; }},
+  {"scale", nullptr, Kind::number, "auto|N", 50, 100, "auto", "auto or a percentage", false, false, Group::run,
+   "the size the scene is drawn at: auto (chosen from the frame time, the default) or always N percent "
+   "of full size",
+   [](RuntimeOptions& o, const Value& v) { o.scalePercent = static_cast<int>(v.number); }},
+
+  {"root", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, true, Group::host,
+   "as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW, or on the root window when "
+   "it is unset", nullptr},
+  {"window-id", nullptr, Kind::number, "ID", 1, kMaxWindowId, nullptr, "an X11 window id such as 0x1e00003",
+   true, true, Group::host, "as an XScreenSaver hack: full screen inside the X11 window ID (decimal or 0x-hex)",
+   [](RuntimeOptions& o, const Value& v) { o.hostWindow = static_cast<unsigned long>(v.number); }},
+
+  {"music", "no-music", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::setting,
+   "play the music or not",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.music = v.on; }},
+  {"effects", "no-effects", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::setting,
+   "play the sound effects or not",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.effects = v.on; }},
+  {"volume", nullptr, Kind::number, "N", 1, 100, nullptr, "a whole number", false, false, Group::setting,
+   "the volume",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.volume = static_cast<int>(v.number); }},
+  {"clock", nullptr, Kind::choice, "24|12|off", 0, 0, nullptr, "24, 12 or off", false, false, Group::setting,
+   "the clock in 24-hour or 12-hour style, or no clock",
+   [](RuntimeOptions& o, const Value& v) {
+     o.overrides.showTime = v.choice != 2;
+     if (v.choice == 2) o.overrides.clock24Hour.reset();
+     else o.overrides.clock24Hour = v.choice == 0;
+   }},
+  {"fps", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, true, Group::setting,
+   "show the frame counter",
+   [](RuntimeOptions& o, const Value&) { o.overrides.showFrameCounter = true; }},
+  {"more-grass", "less-grass", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::setting,
+   "denser or sparser grass",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.moreGrass = v.on; }},
+  {"gamma", nullptr, Kind::number, "N", 10, 200, nullptr, "a percentage", false, false, Group::setting,
+   "gamma in percent",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.gamma = static_cast<int>(v.number); }},
+};
+// clang-format on
+
+const RunOption& optionNamed(std::string_view name) {
+  for (const RunOption& o : kRunOptions)
+    if (name == o.name) return o;
+  std::abort();   // only called with names of the table
 }
 
-struct Option {
-  const char* name;
-  bool takesValue;
-};
-constexpr Option kOptions[] = {
-    {"help", false},      {"version", false}, {"log", false},     {"frames", true},
-    {"fixed-step", true}, {"seed", true},     {"capture", true},  {"window-id", true},
-    {"capture-every", true}, {"media", true}, {"paced", false},  {"root", false},
-    // Settings for this run only.
-    {"music", false},     {"no-music", false}, {"effects", false}, {"no-effects", false},
-    {"volume", true},     {"clock", true},     {"fps", false},     {"more-grass", false},
-    {"less-grass", false}, {"gamma", true},
-};
-
-const Option* findOption(const std::string& name) {
-  for (const Option& o : kOptions)
-    if (name == o.name) return &o;
+// The row whose name (or negation) is `name`; `on` tells which of the two it was.
+const RunOption* findOption(std::string_view name, bool* on) {
+  for (const RunOption& o : kRunOptions) {
+    if (name == o.name || (o.negation && name == o.negation)) {
+      *on = name == o.name;
+      return &o;
+    }
+  }
   return nullptr;
 }
 
-// Applies one of the per-run settings; returns an error text, empty when fine. Given twice, the
-// last one counts.
-std::string applyOverride(const std::string& name, const std::string& value, SettingOverrides& o) {
-  unsigned long long n = 0;
-  if (name == "music" || name == "no-music") {
-    o.music = name == "music";
-  } else if (name == "effects" || name == "no-effects") {
-    o.effects = name == "effects";
-  } else if (name == "more-grass" || name == "less-grass") {
-    o.moreGrass = name == "more-grass";
-  } else if (name == "fps") {
-    o.showFrameCounter = true;
-  } else if (name == "volume") {
-    if (!readNumber(value, 100, 10, &n) || n < 1) return "--volume needs a whole number from 1 to 100, not '" + value + "'";
-    o.volume = static_cast<int>(n);
-  } else if (name == "gamma") {
-    if (!readNumber(value, 200, 10, &n) || n < 10) return "--gamma needs a percentage from 10 to 200, not '" + value + "'";
-    o.gamma = static_cast<int>(n);
-  } else if (name == "clock") {
-    if (value == "off") {
-      o.showTime = false;
-      o.clock24Hour.reset();
-    } else if (value == "24" || value == "12") {
-      o.showTime = true;
-      o.clock24Hour = value == "24";
-    } else {
-      return "--clock needs 24, 12 or off, not '" + value + "'";
+// A choice's words, split at '|'.
+std::vector<std::string_view> choicesOf(const RunOption& option) {
+  std::vector<std::string_view> words;
+  std::string_view all = option.value;
+  for (size_t at; (at = all.find('|')) != std::string_view::npos; all.remove_prefix(at + 1))
+    words.push_back(all.substr(0, at));
+  words.push_back(all);
+  return words;
+}
+
+std::string quoted(const std::string& value) { return "'" + value + "'"; }
+
+// Reads the value of `option`; returns an error text, empty when fine.
+std::string readValue(const RunOption& option, const std::string& text, Value* value) {
+  const std::string name = std::string("--") + option.name;
+  switch (option.kind) {
+    case Kind::flag:
+      return {};
+    case Kind::text:
+      if (text.empty()) return name + " needs " + option.needs;
+      value->text = text;
+      return {};
+    case Kind::choice: {
+      const std::vector<std::string_view> words = choicesOf(option);
+      for (size_t i = 0; i < words.size(); ++i) {
+        if (text == words[i]) {
+          value->choice = static_cast<int>(i);
+          return {};
+        }
+      }
+      return name + " needs " + option.needs + ", not " + quoted(text);
     }
+    case Kind::number:
+      if (option.keyword && text == option.keyword) {
+        value->number = 0;
+        return {};
+      }
+      if (readRunOptionNumber(text, option, &value->number)) return {};
+      if (option.hex) return name + " needs " + option.needs + ", not " + quoted(text);
+      return name + " needs " + option.needs + " from " + runOptionRange(option) + ", not " + quoted(text);
   }
   return {};
 }
-
-// Applies one option; returns an error text, empty when fine.
-std::string apply(const std::string& name, const std::string& value, EntryArguments& out) {
-  RuntimeOptions& o = out.options;
-  unsigned long long n = 0;
-  constexpr auto kLongMax = static_cast<unsigned long long>(std::numeric_limits<int32_t>::max());
-  if (name == "log") {
-    o.logging = true;
-  } else if (name == "paced") {
-    o.paced = true;
-  } else if (name == "frames") {
-    if (!readNumber(value, kLongMax, 10, &n)) return "--frames needs a whole number of frames, not '" + value + "'";
-    o.frameLimit = static_cast<long>(n);
-  } else if (name == "fixed-step") {
-    constexpr unsigned long long kHour = 3600000;
-    if (!readNumber(value, kHour, 10, &n)) return "--fixed-step needs milliseconds from 0 to 3600000, not '" + value + "'";
-    o.fixedStepMs = static_cast<long>(n);
-  } else if (name == "seed") {
-    if (!readNumber(value, std::numeric_limits<uint32_t>::max(), 10, &n)) return "--seed needs a number from 0 to 4294967295, not '" + value + "'";
-    o.hasSeed = true;
-    o.seed = static_cast<uint32_t>(n);
-  } else if (name == "capture") {
-    if (value.empty()) return "--capture needs a directory";
-    o.captureDir = value;
-  } else if (name == "capture-every") {
-    constexpr unsigned long long kMaxEvery = 1000000;
-    if (!readNumber(value, kMaxEvery, 10, &n) || n == 0)
-      return "--capture-every needs a whole number of frames from 1 to 1000000, not '" + value + "'";
-    o.captureEvery = static_cast<long>(n);
-  } else if (name == "media") {
-    if (value.empty()) return "--media needs a file";
-    o.mediaFile = value;
-  } else if (name == "window-id") {
-    if (!readNumber(value, 0x1FFFFFFF, 0, &n) || n == 0) return "--window-id needs an X11 window id such as 0x1e00003, not '" + value + "'";
-    o.hostWindow = static_cast<unsigned long>(n);
-  } else {
-    return applyOverride(name, value, o.overrides);
-  }
-  return {};
-}
-
-}  // namespace
-
-EntryEnvironment readEntryEnvironment() {
-  EntryEnvironment env;
-  env.xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
-  env.fakeDisplays = std::getenv("TARNWICK_FAKE_DISPLAYS");
-  env.ci = std::getenv("CI");
-  env.display = std::getenv("DISPLAY");
-  env.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-  return env;
-}
-
-namespace {
 
 // Error texts quote what was given; control characters in it are shown as \xNN, so the message
 // stays one line on the terminal whatever a host or a user passed.
@@ -144,6 +169,37 @@ std::string printable(const std::string& text) {
   return out;
 }
 
+bool nonEmpty(const char* text) { return text && *text; }
+
+// The video drivers and what is known of the display, from the environment and the host
+// options: a display that was asked for is used or the run fails; headless only without any.
+void chooseDisplay(const EntryEnvironment& env, RuntimeOptions& o) {
+  const bool hosted = o.hostWindow != 0 || o.hostIsRoot;
+  const bool x11 = nonEmpty(env.display), wayland = nonEmpty(env.waylandDisplay);
+  o.displayName = x11 ? env.display : wayland ? env.waylandDisplay : "";
+  if (nonEmpty(env.videoDriver)) {
+    // The user's choice stands; the drivers that show nothing make the run headless.
+    const std::string driver = env.videoDriver;
+    o.headless = driver == "offscreen" || driver == "dummy";
+    return;
+  }
+  if (hosted) {
+    o.videoDrivers = "x11";   // the host's window is an X11 window
+  } else if (x11 || wayland) {
+    o.videoDrivers = x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland";
+  } else {
+    o.videoDrivers = "offscreen";
+    o.headless = true;
+    o.noDisplay = true;
+  }
+}
+
+EntryArguments fail(EntryArguments& out, const std::string& error) {
+  out.action = EntryArguments::Action::error;
+  out.error = error;
+  return out;
+}
+
 EntryArguments parseArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
   EntryArguments out;
   bool captureEveryGiven = false;
@@ -153,101 +209,77 @@ EntryArguments parseArguments(const std::vector<std::string>& argv, const EntryE
   bool root = false;
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
-    // XScreenSaver's own forms: -fps (the frame counter) and -window-id ID (its preview).
-    if (ours && arg == "-fps") {
-      out.options.overrides.showFrameCounter = true;
+    if (ours && arg == "--") {   // everything after a bare "--" is the screensaver's
+      ours = false;
       continue;
     }
-    if (ours && arg == "-window-id") {
-      if (i + 1 >= argv.size()) {
-        out.action = EntryArguments::Action::error;
-        out.error = "-window-id needs a value";
-        return out;
+    const bool doubleDash = arg.size() > 2 && arg.compare(0, 2, "--") == 0;
+    const bool singleDash = arg.size() > 1 && arg[0] == '-' && !doubleDash;
+    std::string name, value;
+    bool inlineValue = false, on = true;
+    const RunOption* option = nullptr;
+    if (ours && doubleDash) {
+      name = arg.substr(2);
+      const size_t equals = name.find('=');
+      inlineValue = equals != std::string::npos;
+      if (inlineValue) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
       }
-      const std::string value = argv[++i];
-      if (std::string error = apply("window-id", value, out); !error.empty()) {
-        out.action = EntryArguments::Action::error;
-        out.error = error;
-        return out;
-      }
-      rest.push_back(arg);
-      rest.push_back(value);
-      continue;
+      option = findOption(name, &on);
+      if (!option) return fail(out, "unknown option '" + arg + "'");
+    } else if (ours && singleDash) {
+      // XScreenSaver's own spellings (-fps, -window-id ID); other dashes are the screensaver's.
+      option = findOption(arg.substr(1), &on);
+      if (option && !option->singleDash) option = nullptr;
+      name = arg.substr(1);
     }
-    if (!ours || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+    if (!option) {
       if (arg == "-root") root = true;
       rest.push_back(arg);
       continue;
     }
-    if (arg == "--") {   // everything after a bare "--" is the screensaver's
-      ours = false;
-      continue;
-    }
-    std::string name = arg.substr(2), value;
-    size_t equals = name.find('=');
-    bool inlineValue = equals != std::string::npos;
-    if (inlineValue) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    const Option* option = findOption(name);
-    if (!option) {
-      out.action = EntryArguments::Action::error;
-      out.error = "unknown option '" + arg + "'";
-      return out;
-    }
-    if (option->takesValue && !inlineValue) {
-      if (i + 1 >= argv.size()) {
-        out.action = EntryArguments::Action::error;
-        out.error = "--" + name + " needs a value";
-        return out;
-      }
+    const bool takesValue = option->kind != Kind::flag;
+    if (takesValue && !inlineValue) {
+      if (i + 1 >= argv.size()) return fail(out, (singleDash ? "-" : "--") + name + " needs a value");
       value = argv[++i];
-    } else if (!option->takesValue && inlineValue) {
-      out.action = EntryArguments::Action::error;
-      out.error = "--" + name + " takes no value";
+    } else if (!takesValue && inlineValue) {
+      return fail(out, "--" + name + " takes no value");
+    }
+    const std::string_view which = option->name;
+    if (which == "help" || which == "version") {
+      out.action = which == "help" ? EntryArguments::Action::help : EntryArguments::Action::version;
       return out;
     }
-    if (name == "help" || name == "version") {
-      out.action = name == "help" ? EntryArguments::Action::help : EntryArguments::Action::version;
-      return out;
-    }
-    if (name == "capture-every") captureEveryGiven = true;
     // XScreenSaver 6 writes --root; it stays on the line, where it means full screen.
-    if (name == "root") {
+    if (which == "root") {
       root = true;
       rest.push_back(arg);
       continue;
     }
-    if (std::string error = apply(name, value, out); !error.empty()) {
-      out.action = EntryArguments::Action::error;
-      out.error = error;
-      return out;
-    }
-    // The host's window-id form stays on the line: the screensaver reads "--..." as full screen.
-    if (name == "window-id") {
-      rest.push_back("--window-id");
+    Value read;
+    read.on = on;
+    if (std::string error = readValue(*option, value, &read); !error.empty()) return fail(out, error);
+    option->set(out.options, read);
+    if (which == "capture-every") captureEveryGiven = true;
+    // The host's window-id form stays on the line: the screensaver reads "-…" as full screen.
+    if (which == "window-id") {
+      rest.push_back(singleDash ? "-window-id" : "--window-id");
       rest.push_back(value);
     }
   }
-  if (captureEveryGiven && out.options.captureDir.empty()) {
-    out.action = EntryArguments::Action::error;
-    out.error = "--capture-every needs --capture DIR";
-    return out;
-  }
+  if (captureEveryGiven && out.options.captureDir.empty()) return fail(out, "--capture-every needs --capture DIR");
   // -root draws into the host's window named by $XSCREENSAVER_WINDOW, or into the root window
   // when there is none. A variable that names no window is an error: drawing over the whole
   // screen instead would hide the host's own windows.
   if (root && !out.options.hostWindow) {
     const char* named = env.xscreensaverWindow;
-    unsigned long long n = 0;
-    if (named && *named) {
-      if (!readNumber(named, 0x1FFFFFFF, 0, &n) || n == 0) {
-        out.action = EntryArguments::Action::error;
-        out.error = std::string("XSCREENSAVER_WINDOW needs an X11 window id such as 0x1e00003, not '") + named + "'";
-        return out;
-      }
-      out.options.hostWindow = static_cast<unsigned long>(n);
+    int64_t id = 0;
+    if (nonEmpty(named)) {
+      if (!readRunOptionNumber(named, optionNamed("window-id"), &id))
+        return fail(out, std::string("XSCREENSAVER_WINDOW needs an X11 window id such as 0x1e00003, not '") +
+                             named + "'");
+      out.options.hostWindow = static_cast<unsigned long>(id);
     } else {
       out.options.hostIsRoot = true;
     }
@@ -255,8 +287,9 @@ EntryArguments parseArguments(const std::vector<std::string>& argv, const EntryE
   if (env.fakeDisplays) out.options.fakeDisplays = env.fakeDisplays;
   // Boxes need a desktop to appear on, and nobody answers them under continuous integration.
   const bool ci = env.ci && std::strcmp(env.ci, "true") == 0;
-  const bool desktop = (env.display && *env.display) || (env.waylandDisplay && *env.waylandDisplay);
+  const bool desktop = nonEmpty(env.display) || nonEmpty(env.waylandDisplay);
   out.options.messageBoxes = desktop && !ci;
+  chooseDisplay(env, out.options);
   for (size_t i = 0; i < rest.size(); ++i) {
     if (i) out.afterProgram += ' ';
     out.afterProgram += rest[i];
@@ -266,7 +299,76 @@ EntryArguments parseArguments(const std::vector<std::string>& argv, const EntryE
   return out;
 }
 
+// "  --name VALUE" padded to the help column, then the text.
+void appendHelpLine(std::string& help, const RunOption& o) {
+  std::string left = std::string("  --") + o.name;
+  if (o.negation) left += std::string(", --") + o.negation;
+  if (o.singleDash) left += std::string(", -") + o.name;
+  if (o.value) left += std::string(" ") + o.value;
+  std::string text = o.help;
+  if (o.kind == Kind::number && !o.hex) text += " (" + runOptionRange(o) + ")";
+  // The text in a column of its own, wrapped at word breaks to stay within 100 characters.
+  constexpr size_t kColumn = 28, kWidth = 100;
+  std::string line = left;
+  auto newLine = [&] {
+    help += line + "\n";
+    line.assign(kColumn, ' ');
+  };
+  if (line.size() + 2 > kColumn) newLine();
+  line.resize(kColumn, ' ');
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (line.size() > kColumn && line.size() + 1 + word.size() > kWidth) newLine();
+    if (line.size() > kColumn) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  help += line + "\n";
+}
+
 }  // namespace
+
+std::span<const RunOption> runOptionTable() { return kRunOptions; }
+
+std::string runOptionRange(const RunOption& option) {
+  return std::to_string(option.low) + " to " + std::to_string(option.high);
+}
+
+bool readRunOptionNumber(std::string_view text, const RunOption& option, int64_t* out) {
+  unsigned base = 10;
+  if (option.hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return false;   // signs, white space of any kind, anything else
+    value = value * base + digit;
+    if (value > static_cast<uint64_t>(option.high)) return false;   // also keeps it from overflowing
+  }
+  if (static_cast<int64_t>(value) < option.low) return false;
+  *out = static_cast<int64_t>(value);
+  return true;
+}
+
+EntryEnvironment readEntryEnvironment() {
+  EntryEnvironment env;
+  env.xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+  env.fakeDisplays = std::getenv("TARNWICK_FAKE_DISPLAYS");
+  env.ci = std::getenv("CI");
+  env.display = std::getenv("DISPLAY");
+  env.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  env.videoDriver = std::getenv("SDL_VIDEODRIVER");
+  return env;
+}
 
 EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const EntryEnvironment& env) {
   EntryArguments out = parseArguments(argv, env);
@@ -275,42 +377,30 @@ EntryArguments parseEntryArguments(const std::vector<std::string>& argv, const E
 }
 
 std::string entryHelpText() {
-  return "Usage: tarnwick3d [SWITCH] [OPTIONS]\n"
-         "\n"
-         "A 3-D landscape screensaver. Switches ('/' or '-', letter case ignored):\n"
-         "  /c [HANDLE]   settings dialog (also with no switch at all)\n"
-         "  /p HANDLE     preview inside the X11 window HANDLE (a decimal number)\n"
-         "  /s            full screen on every monitor\n"
-         "  /t            test run in a 600 x 400 window\n"
-         "  /a HANDLE     change password (does nothing on Linux)\n"
-         "  -root, --root as an XScreenSaver hack: full screen inside $XSCREENSAVER_WINDOW, or on\n"
-         "                the root window when it is unset\n"
-         "  --window-id ID, -window-id ID\n"
-         "                as an XScreenSaver hack: full screen inside the X11 window ID\n"
-         "                (decimal or 0x-hex)\n"
-         "Any other switch letter runs full screen.\n"
-         "\n"
-         "Options:\n"
-         "  --help            show this text\n"
-         "  --version         show the version\n"
-         "  --log             write the run log (Saver_Log.txt / Config_Log.txt)\n"
-         "  --frames N        end the run after N frames\n"
-         "  --fixed-step MS   run on a virtual clock that advances MS milliseconds per frame;\n"
-         "                    the clock shown starts at 17:30:00\n"
-         "  --paced           with --fixed-step, never run ahead of the real clock (so sound,\n"
-         "                    which plays in real time, keeps pace with the picture)\n"
-         "  --seed N          the scene's random seed\n"
-         "  --capture DIR     write every presented frame to DIR as PNG\n"
-         "  --capture-every N with --capture, write only every Nth frame (the first always)\n"
-         "  --media FILE      read the scene archive from FILE instead of the one carried inside\n"
-         "  --                end of options; the rest goes to the screensaver as it stands\n"
-         "\n"
-         "Settings for this run only (the stored settings stay as they are):\n"
-         "  --music, --no-music       play the music or not\n"
-         "  --effects, --no-effects   play the sound effects or not\n"
-         "  --volume N                volume from 1 to 100\n"
-         "  --clock 24|12|off         the clock in 24-hour or 12-hour style, or no clock\n"
-         "  --fps, -fps               show the frame counter\n"
-         "  --more-grass, --less-grass  denser or sparser grass\n"
-         "  --gamma N                 gamma in percent, from 10 to 200\n";
+  std::string help =
+      "Usage: tarnwick3d [SWITCH] [OPTIONS]\n"
+      "\n"
+      "A 3-D landscape screensaver. Switches ('/' or '-', letter case ignored):\n"
+      "  /c [HANDLE]   settings dialog (also with no switch at all)\n"
+      "  /p HANDLE     preview inside the X11 window HANDLE (a decimal number)\n"
+      "  /s            full screen on every monitor\n"
+      "  /t            test run in a 600 x 400 window\n"
+      "  /a HANDLE     change password (does nothing on Linux)\n"
+      "Any other switch letter runs full screen. With no display at all (no DISPLAY, no\n"
+      "WAYLAND_DISPLAY) a run renders headless and needs --frames or --capture.\n"
+      "\n"
+      "As a screensaver host's hack:\n";
+  for (const RunOption& o : kRunOptions)
+    if (o.group == Group::host) appendHelpLine(help, o);
+  help += "\nOptions:\n";
+  for (const RunOption& o : kRunOptions)
+    if (o.group == Group::run) appendHelpLine(help, o);
+  help += "  --                        end of options; the rest goes to the screensaver as it stands\n";
+  help += "\nSettings for this run only (the stored settings stay as they are):\n";
+  for (const RunOption& o : kRunOptions)
+    if (o.group == Group::setting) appendHelpLine(help, o);
+  help +=
+      "\nExit status: 0 when the run ended normally, 1 when the start failed (no display, no\n"
+      "window, no usable OpenGL), 2 for a command line or a file option that cannot be used.\n";
+  return help;
 }

@@ -76,9 +76,16 @@ int main(int argc, char** argv) {
     case EntryArguments::Action::run:
       break;
   }
+  // Our own word first, before a library that needs the runtime folder complains about it.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || runtime[0] != '/')
+    std::fprintf(stderr, "tarnwick3d: XDG_RUNTIME_DIR is not set; runtime files go to /tmp/tarnwick3d-%u\n",
+                 static_cast<unsigned>(getuid()));
   // SIGTERM, SIGINT and SIGHUP are ours from here on: SDL must not turn them into an SDL_QUIT
   // event of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A display that was asked for is used or the start fails; SDL must not fall back to drawing
+  // into nothing.
+  if (!parsed.options.videoDrivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, parsed.options.videoDrivers.c_str());
   installSignalHandlers();
   if (std::string error = applyFileOptions(parsed.options); !error.empty()) {
     std::fprintf(stderr, "tarnwick3d: %s\n", error.c_str());

@@ -89,9 +89,22 @@ bool matches(const std::string& cls, const std::string& title, LPCSTR className,
   return true;
 }
 
+// Opens a file of the entry directory only if it is a regular file, and never waits: a FIFO or
+// a device put there must not hold the start. -1 otherwise.
+int openRegularFile(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Reads a live entry's class and title; removes a stale one. False when the entry does not count.
 bool readLiveEntry(const std::string& path, std::string* cls, std::string* title) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = openRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
     // Nobody holds it: its process is gone. Take it exclusively before removing it, so an entry
@@ -123,7 +136,7 @@ int gInstanceLockFd = -1;
 void holdInstanceLock(const std::string& dir) {
   if (gInstanceLockFd >= 0) return;
   const std::string path = dir + "/.instance.lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  int fd = openRegularFile(path, O_RDWR | O_CREAT);
   if (fd < 0) return;
   constexpr int kMaxWaitMs = 5000;
   for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 5) {
@@ -153,10 +166,11 @@ void registerTopLevel(Window& window) {
   std::snprintf(name, sizeof name, "%ld-%lx", static_cast<long>(getpid()),
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window.handle)));
   // Written under a hidden name and renamed once locked, so a reader never sees an entry that is
-  // not yet locked (it would take it for stale).
-  std::string temp = dir + "/." + name + ".tmp";
+  // not yet locked (it would take it for stale). The hidden name is new and unpredictable
+  // (created exclusively), so nothing planted in the folder is ever opened or truncated.
+  std::string temp = dir + "/." + name + ".XXXXXX";
   std::string path = dir + "/" + name + kSuffix;
-  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return;
   std::string data = window.className + '\0' + window.title + '\0';
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, data) || rename(temp.c_str(), path.c_str()) != 0) {

@@ -6,7 +6,10 @@
 // set something); the flush re-reads the file under a lock, applies only the pending changes,
 // and replaces the file atomically, so keys and values other programs wrote are kept. Reading
 // never writes. A file that does not parse cleanly is copied to registry.reg.bad before it is
-// replaced; a file that cannot be read at all is never replaced.
+// replaced, the earlier backups moving on to registry.reg.bad.1 … .4 (the oldest beyond them is
+// dropped); a file that cannot be read at all is never replaced. Temporary files are made
+// exclusively under names no person would choose (".registry.reg.saving-XXXXXX"), and only such
+// files are ever cleared away.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,11 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/runtime.h"
@@ -29,6 +35,14 @@ namespace {
 
 constexpr const char* kRootName = "HKEY_CURRENT_USER";
 constexpr size_t kMaxComponentBytes = 255;
+
+// Temporary files: this prefix and mkstemp's six letters or digits, in the registry's folder.
+constexpr std::string_view kTempPrefix = ".registry.reg.saving-";
+// A temporary file older than this was left by a writer that died: every save holds the folder's
+// lock while its file exists and takes well under this time.
+constexpr time_t kStaleTempSeconds = 60;
+// Backups of damaged files kept: registry.reg.bad and registry.reg.bad.1 … .bad.(kBackups - 1).
+constexpr int kBackups = 5;
 
 struct KeyHandle {
   std::string path;                     // full path, the spelling the key was opened with
@@ -127,12 +141,12 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Writes a temporary file next to `path`, syncs it and renames it over `path`. The content is
-// either `text` or, when `copyFrom` is given, a copy of that file.
-bool replaceFile(const std::string& path, int dirFd, const std::string& text,
+// Writes a temporary file in `dir`, syncs it and renames it over `path`. The content is either
+// `text` or, when `copyFrom` is given, a copy of that file.
+bool replaceFile(const std::string& dir, const std::string& path, int dirFd, const std::string& text,
                  const char* copyFrom, mode_t mode) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
+  std::string tmp = dir + "/" + std::string(kTempPrefix) + "XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fchmod(fd, mode) == 0;
   if (ok && copyFrom) {
@@ -163,21 +177,51 @@ bool replaceFile(const std::string& path, int dirFd, const std::string& text,
   return true;
 }
 
-// Temporary files ("registry.reg.XXXXXX", "registry.reg.bad.XXXXXX") exist only while a
-// writer holds the directory lock, so any found under the lock were left by a crash.
-void removeStaleTemporaries(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
+// True for a name of our temporary files: the prefix, then exactly six of mkstemp's characters.
+bool isTemporaryName(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + 6 || name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  for (char c : name.substr(kTempPrefix.size()))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Removes the temporary files a writer that died left behind: only names of our pattern, only
+// regular files of this user, and only old ones (a live save holds the lock we hold now, and
+// its file is never that old). Anything else in the folder is the user's and stays.
+void removeStaleTemporaries(int dirFd) {
+  const int listFd = dup(dirFd);
+  DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (!d) {
+    if (listFd >= 0) close(listFd);
+    return;
+  }
+  rewinddir(d);
+  const time_t now = time(nullptr);
   while (const dirent* e = readdir(d)) {
-    std::string_view name(e->d_name);
-    for (std::string_view prefix : {"registry.reg.bad.", "registry.reg."}) {
-      if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix) {
-        unlinkat(dirfd(d), e->d_name, 0);
-        break;
-      }
-    }
+    if (!isTemporaryName(e->d_name)) continue;
+    struct stat st;
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < kStaleTempSeconds) continue;
+    unlinkat(dirFd, e->d_name, 0);
   }
   closedir(d);
+}
+
+// Moves the backups of damaged files one place on (registry.reg.bad → .bad.1 → … → .bad.4, the
+// oldest dropped), so the next backup keeps every recent one. Only regular files are moved.
+void shiftBackups(int dirFd) {
+  auto name = [](int i) { return i == 0 ? std::string("registry.reg.bad") : "registry.reg.bad." + std::to_string(i); };
+  for (int i = kBackups - 1; i >= 1; --i) {
+    struct stat st;
+    if (fstatat(dirFd, name(i - 1).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    renameat(dirFd, name(i - 1).c_str(), dirFd, name(i).c_str());
+  }
+}
+
+// Copies the damaged file at `path` to registry.reg.bad, after the earlier backups moved on.
+bool backUpDamagedFile(const std::string& dir, const std::string& path, int dirFd, mode_t mode) {
+  shiftBackups(dirFd);
+  return replaceFile(dir, path + ".bad", dirFd, {}, path.c_str(), mode);
 }
 
 // Applies every pending change to the file. Called with gMutex held.
@@ -197,7 +241,7 @@ LSTATUS flushPending() {
     usleep(5000);
   }
 
-  removeStaleTemporaries(dir);
+  removeStaleTemporaries(dirFd);
   std::string path = dir + "/registry.reg";
   LoadedFile file = loadFile(path);
   LSTATUS status = ERROR_SUCCESS;
@@ -207,7 +251,7 @@ LSTATUS flushPending() {
   if (file.exists && !file.readable) {
     status = ERROR_ACCESS_DENIED;   // replacing what we cannot read would lose it
   } else if (file.exists && !file.parsed.clean &&
-             !replaceFile(path + ".bad", dirFd, {}, path.c_str(), mode)) {
+             !backUpDamagedFile(dir, path, dirFd, mode)) {
     status = ERROR_ACCESS_DENIED;   // no backup, no replacement
   } else {
     regfile::Document document = std::move(file.parsed.document);
@@ -218,7 +262,7 @@ LSTATUS flushPending() {
     std::string text = regfile::format(document);
     if (text.size() > regfile::kMaxFileBytes) {
       status = ERROR_OUTOFMEMORY;   // a file this large would not be read back
-    } else if (replaceFile(path, dirFd, text, nullptr, mode)) {
+    } else if (replaceFile(dir, path, dirFd, text, nullptr, mode)) {
       gPending.keys.clear();
       for (KeyHandle* h : gHandles) h->dirty = false;
     } else {

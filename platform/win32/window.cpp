@@ -202,7 +202,6 @@ bool ensureVideo() {
     }
     return true;
   }
-  static bool reported = false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Several full-screen windows (one per monitor) must not minimise each other on focus changes;
   // a click on an unfocused saver window must still reach it.
@@ -214,9 +213,7 @@ bool ensureVideo() {
   // that would put a second GL context on the window.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (!reported)
-      std::fprintf(stderr, "tarnwick3d: no video driver could start: %s\n", SDL_GetError());
-    reported = true;
+    reportCannotOpenDisplay(SDL_GetError());
     return false;
   }
   gSdlThread = std::this_thread::get_id();

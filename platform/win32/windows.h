@@ -385,6 +385,14 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
 
+// Beyond Win32 (no Windows call does these): loads a module straight from `size` bytes in memory
+// through an anonymous in-memory file, so no folder that allows running programs is needed;
+// `name` labels it (in /proc/PID/maps). Null when the system cannot.
+HMODULE LoadLibraryFromMemory(const void* bytes, DWORD size, LPCSTR name);
+// Why the last LoadLibraryA or LoadLibraryFromMemory of this thread failed, in one line ("" after
+// a success).
+LPCSTR LastLoadLibraryError();
+
 // ---- monitors ----------------------------------------------------------------------------
 #define DISPLAY_DEVICE_ATTACHED_TO_DESKTOP 0x00000001
 #define DISPLAY_DEVICE_PRIMARY_DEVICE 0x00000004

@@ -1,8 +1,10 @@
 // x11_connection.cpp — X errors and a lost X server end the run through the program's orderly
-// shutdown instead of Xlib's exit, on SDL's connection and on ours.
+// shutdown instead of Xlib's exit, on SDL's connection and on ours; and a failed XGetGeometry
+// never hands the GL driver sizes that were never set.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <csetjmp>
@@ -95,3 +97,23 @@ bool runUnlessX11ConnectionLost(void (*call)(void*), void* context) {
 }
 
 }  // namespace tw32
+
+// Mesa's software rasteriser (22.x) asks XGetGeometry for a window's size before it draws into
+// the window, and uses the answer even when the call failed (another client destroyed the
+// window, the server went away): the sizes are then whatever its stack held, and it clears a
+// buffer of that size — seconds of work and gigabytes, which held the orderly end of a run up
+// past its bound. This definition, exported from the executable, is the one the driver finds
+// first: it calls the library's own and leaves every answer at zero when that fails.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
+                               unsigned* width, unsigned* height, unsigned* border, unsigned* depth) {
+  using Call = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  static const Call library = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  if (root) *root = 0;
+  if (x) *x = 0;
+  if (y) *y = 0;
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (border) *border = 0;
+  if (depth) *depth = 0;
+  return library ? library(display, drawable, root, x, y, width, height, border, depth) : 0;
+}
