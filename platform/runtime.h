@@ -36,7 +36,6 @@ struct RuntimeOptions {
   std::string captureDir;        // --capture DIR: PNG of presented frames (empty: none)
   long captureEvery = 1;         // --capture-every N: only every Nth presented frame (the first always)
   std::string mediaFile;         // --media FILE: the scene archive read from FILE (empty: the carried one)
-  int scalePercent = 0;  // --scale: 0 = auto (the default), else a fixed 50…100
   unsigned long hostWindow = 0;  // X11 window a host (XScreenSaver) gave us to draw in (0: none);
                                  // from --window-id or -root with XSCREENSAVER_WINDOW
   bool hostIsRoot = false;       // -root without XSCREENSAVER_WINDOW: draw into the root window
