@@ -13,6 +13,25 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 const RuntimeOptions& runtimeOptions() { return gOptions; }
 
+std::vector<std::string> settingOptionWords(const SettingOverrides& s) {
+  std::vector<std::string> words;
+  auto flag = [&](const std::optional<bool>& value, const char* on, const char* off) {
+    if (value) words.emplace_back(*value ? on : off);
+  };
+  flag(s.music, "--music", "--no-music");
+  flag(s.effects, "--effects", "--no-effects");
+  if (s.volume) words.insert(words.end(), {"--volume", std::to_string(*s.volume)});
+  if (s.showTime == false) {
+    words.insert(words.end(), {"--clock", "off"});
+  } else if (s.clock24Hour) {
+    words.insert(words.end(), {"--clock", *s.clock24Hour ? "24" : "12"});
+  }
+  flag(s.showFrameCounter, "--fps", "--no-fps");
+  flag(s.moreGrass, "--more-grass", "--less-grass");
+  if (s.gamma) words.insert(words.end(), {"--gamma", std::to_string(*s.gamma)});
+  return words;
+}
+
 void setRuntimeOptions(const RuntimeOptions& options) { gOptions = options; }
 
 bool terminationRequested() { return gTerminate.load(std::memory_order_relaxed); }

@@ -198,6 +198,7 @@ HRESULT SaverApp::frameStep() {
   frameMove(graphics.device, elapsed);
   render(graphics.device);
   frameClock.frameCount += 1;
+  followLiveSettings();
   return 0;
 }
 

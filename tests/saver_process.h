@@ -52,12 +52,15 @@ class SaverRun : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  // Starts the saver in `cwd` with its output in cwd/out.txt and cwd/err.txt; returns its pid.
-  pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {}) {
+  // Starts the saver in `cwd` with its output in cwd/out.txt and cwd/err.txt (and `input` as its
+  // stdin when given); returns its pid.
+  pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {},
+              int input = -1) {
     fs::create_directories(cwd);
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(cwd.c_str()) != 0) _exit(126);
+      if (input >= 0 && dup2(input, STDIN_FILENO) != STDIN_FILENO) _exit(126);
       FILE* out = freopen("out.txt", "w", stdout);
       if (!out || !freopen("err.txt", "w", stderr)) _exit(126);
       setenv("SDL_VIDEODRIVER", "offscreen", 1);

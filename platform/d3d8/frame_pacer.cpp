@@ -13,7 +13,7 @@ double FramePacer::presented(double now) {
   if (frame < kQuickShare * period_) ++quick_;
   if (++samples_ == kWindow) {
     const bool wasPacing = pacing_;
-    pacing_ = quick_ * 2 > samples_;
+    pacing_ = capped_ || quick_ * 2 > samples_;
     if (pacing_ && !wasPacing) target_ = frameStart_;
     samples_ = quick_ = 0;
   }

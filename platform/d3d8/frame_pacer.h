@@ -7,6 +7,9 @@
 // next (its own sleep left out). When most frames took well under a refresh period the presents
 // are not waiting, and until a later window shows otherwise each frame is held back by sleeping
 // until one period after the previous frame began. Where presents do wait it never sleeps.
+//
+// A pacer made to cap the frame rate (a period longer than the display's) paces every frame from
+// the first, whether presents wait or not.
 #pragma once
 
 namespace d3d8gl {
@@ -16,23 +19,26 @@ class FramePacer {
   static constexpr int kWindow = 30;              // presents per measurement
   static constexpr double kQuickShare = 0.75;     // a frame under 3/4 of a period did not wait
 
-  explicit FramePacer(double periodMs = 1000.0 / 60.0) : period_(periodMs) {}
+  explicit FramePacer(double periodMs = 1000.0 / 60.0, bool capped = false)
+      : period_(periodMs), capped_(capped), pacing_(capped) {}
 
   // A present returned at `nowMs` (any steady clock); the milliseconds to sleep before the next
   // frame begins (0 when presents wait for the display or the frame came late).
   double presented(double nowMs);
 
   bool pacing() const { return pacing_; }
+  bool capped() const { return capped_; }
   double periodMs() const { return period_; }
 
  private:
   double period_;
+  bool capped_;
   bool started_ = false;
   double frameStart_ = 0;   // when the current frame began: the last present's return plus sleep
   double target_ = 0;       // when the current frame was due to begin while pacing
   int samples_ = 0;
   int quick_ = 0;
-  bool pacing_ = false;
+  bool pacing_;
 };
 
 }  // namespace d3d8gl

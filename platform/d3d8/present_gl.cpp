@@ -191,12 +191,14 @@ void DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
 }
 
 // Vertical sync in every mode unless the parameters ask for presents without waiting; runs on the
-// virtual clock of --fixed-step draw as fast as they can, for repeatable captures.
+// virtual clock of --fixed-step draw as fast as they can, for repeatable captures. --max-fps N
+// holds frames at least 1/N s apart in every case (a small preview needs no more).
 void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
   const bool immediate = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ||
                          runtimeOptions().fixedStepMs >= 0;
+  const int cap = runtimeOptions().maxFramesPerSecond;
   SDL_GL_SetSwapInterval(immediate ? 0 : 1);
-  if (immediate) {
+  if (immediate && cap <= 0) {
     pacer_.reset();
     return;
   }
@@ -205,7 +207,11 @@ void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
   const int hertz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
                         ? mode.refresh_rate
                         : 60;
-  if (!pacer_ || pacer_->periodMs() != 1000.0 / hertz) pacer_ = std::make_unique<FramePacer>(1000.0 / hertz);
+  const double refresh = immediate ? 0.0 : 1000.0 / hertz;
+  const bool capped = cap > 0 && 1000.0 / cap > refresh;
+  const double period = capped ? 1000.0 / cap : refresh;
+  if (!pacer_ || pacer_->periodMs() != period || pacer_->capped() != capped)
+    pacer_ = std::make_unique<FramePacer>(period, capped);
 }
 
 void DeviceGL::paceFrame() {

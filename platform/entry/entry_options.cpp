@@ -33,6 +33,8 @@ constexpr Option kOptions[] = {
     {"music", false},     {"no-music", false}, {"effects", false}, {"no-effects", false},
     {"volume", true},     {"clock", true},     {"fps", false},     {"more-grass", false},
     {"less-grass", false}, {"gamma", true},
+    // A preview hosted by the settings dialog.
+    {"no-fps", false},    {"max-fps", true},   {"live-settings", false},
 };
 
 const Option* findOption(const std::string& name) {
@@ -51,8 +53,8 @@ std::string applyOverride(const std::string& name, const std::string& value, Set
     o.effects = name == "effects";
   } else if (name == "more-grass" || name == "less-grass") {
     o.moreGrass = name == "more-grass";
-  } else if (name == "fps") {
-    o.showFrameCounter = true;
+  } else if (name == "fps" || name == "no-fps") {
+    o.showFrameCounter = name == "fps";
   } else if (name == "volume") {
     if (!readNumber(value, 100, 10, &n) || n < 1) return "--volume needs a whole number from 1 to 100, not '" + value + "'";
     o.volume = static_cast<int>(n);
@@ -104,6 +106,11 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
   } else if (name == "media") {
     if (value.empty()) return "--media needs a file";
     o.mediaFile = value;
+  } else if (name == "max-fps") {
+    if (!readNumber(value, 1000, 10, &n) || n == 0) return "--max-fps needs a whole number of frames from 1 to 1000, not '" + value + "'";
+    o.maxFramesPerSecond = static_cast<int>(n);
+  } else if (name == "live-settings") {
+    o.liveSettings = true;
   } else if (name == "window-id") {
     if (!readNumber(value, 0x1FFFFFFF, 0, &n) || n == 0) return "--window-id needs an X11 window id such as 0x1e00003, not '" + value + "'";
     o.hostWindow = static_cast<unsigned long>(n);
@@ -303,6 +310,10 @@ std::string entryHelpText() {
          "  --capture DIR     write every presented frame to DIR as PNG\n"
          "  --capture-every N with --capture, write only every Nth frame (the first always)\n"
          "  --media FILE      read the scene archive from FILE instead of the one carried inside\n"
+         "  --max-fps N       draw at most N frames a second\n"
+         "  --live-settings   while running, read lines of the settings below (--gamma, --clock,\n"
+         "                    --fps, --no-fps) on stdin and apply them; write \"drawn\" on stdout\n"
+         "                    after the first frame of the scene; end when stdin closes\n"
          "  --                end of options; the rest goes to the screensaver as it stands\n"
          "\n"
          "Settings for this run only (the stored settings stay as they are):\n"
@@ -310,7 +321,7 @@ std::string entryHelpText() {
          "  --effects, --no-effects   play the sound effects or not\n"
          "  --volume N                volume from 1 to 100\n"
          "  --clock 24|12|off         the clock in 24-hour or 12-hour style, or no clock\n"
-         "  --fps, -fps               show the frame counter\n"
+         "  --fps, -fps, --no-fps     show the frame counter or not\n"
          "  --more-grass, --less-grass  denser or sparser grass\n"
          "  --gamma N                 gamma in percent, from 10 to 200\n";
 }

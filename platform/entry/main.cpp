@@ -1,6 +1,7 @@
 // main.cpp — the process entry: the run options, signal handling, then the program's WinMain.
 #include <SDL.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnwick3d: %s\n", error.c_str());
     return 2;
   }
+  // A copy whose host passes it settings lives no longer than the host: its end (even by
+  // SIGKILL) ends the run in order. The host closing stdin or destroying the window does too.
+  if (parsed.options.liveSettings) prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (parsed.options.messageBoxes) parsed.options.boxProgram = "/proc/self/exe";
   setRuntimeOptions(parsed.options);
   setCommandLine(parsed.commandLine);
