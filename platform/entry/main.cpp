@@ -87,7 +87,12 @@ int main(int argc, char** argv) {
   }
   // A copy whose host passes it settings lives no longer than the host: its end (even by
   // SIGKILL) ends the run in order. The host closing stdin or destroying the window does too.
-  if (parsed.options.liveSettings) prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // Such a copy is part of the host's window: it never shows boxes of its own (its errors go to
+  // stderr), and a copy that cannot run just ends.
+  if (parsed.options.liveSettings) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    parsed.options.messageBoxes = false;
+  }
   if (parsed.options.messageBoxes) parsed.options.boxProgram = "/proc/self/exe";
   setRuntimeOptions(parsed.options);
   setCommandLine(parsed.commandLine);
