@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     // Only what a running saver shows, each in range, read back alike from its options.
-    if (given.music || given.effects || given.volume || given.moreGrass) std::abort();
+    if (given.music || given.effects || given.volume || given.moreGrass || given.useDesktopSettings ||
+        given.antialiasing)
+      std::abort();
     if (given.gamma && (*given.gamma < 10 || *given.gamma > 200)) std::abort();
     std::vector<std::string> argv{"tarnwick3d"};
     const std::vector<std::string> words = settingOptionWords(given);

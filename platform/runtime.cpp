@@ -29,6 +29,8 @@ std::vector<std::string> settingOptionWords(const SettingOverrides& s) {
   flag(s.showFrameCounter, "--fps", "--no-fps");
   flag(s.moreGrass, "--more-grass", "--less-grass");
   if (s.gamma) words.insert(words.end(), {"--gamma", std::to_string(*s.gamma)});
+  flag(s.useDesktopSettings, "--desktop-settings", "--no-desktop-settings");
+  if (s.antialiasing) words.insert(words.end(), {"--antialiasing", std::to_string(*s.antialiasing)});
   return words;
 }
 

@@ -21,9 +21,12 @@ struct SettingOverrides {
   std::optional<bool> showFrameCounter;  // -fps / --fps, --no-fps
   std::optional<bool> moreGrass;       // --more-grass / --less-grass
   std::optional<int> gamma;            // --gamma N, percent 10…200
+  std::optional<bool> useDesktopSettings;  // --desktop-settings / --no-desktop-settings
+  std::optional<int> antialiasing;     // --antialiasing N, samples 0 (none) or 2…16
 
   bool any() const {
-    return music || effects || volume || showTime || clock24Hour || showFrameCounter || moreGrass || gamma;
+    return music || effects || volume || showTime || clock24Hour || showFrameCounter || moreGrass || gamma ||
+           useDesktopSettings || antialiasing;
   }
   bool operator==(const SettingOverrides&) const = default;
 };

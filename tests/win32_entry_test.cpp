@@ -122,6 +122,10 @@ TEST(EntryArguments, PerRunSettings) {
       {{"--less-grass"}, [](auto& o) { return o.moreGrass == false; }},
       {{"--gamma", "10"}, [](auto& o) { return o.gamma == 10; }},
       {{"--gamma", "200"}, [](auto& o) { return o.gamma == 200; }},
+      {{"--desktop-settings"}, [](auto& o) { return o.useDesktopSettings == true; }},
+      {{"--no-desktop-settings"}, [](auto& o) { return o.useDesktopSettings == false; }},
+      {{"--antialiasing", "0"}, [](auto& o) { return o.antialiasing == 0; }},
+      {{"--antialiasing=16"}, [](auto& o) { return o.antialiasing == 16; }},
       // The last of two contradicting options counts.
       {{"--no-music", "--music"}, [](auto& o) { return o.music == true; }},
       {{"--clock", "24", "--clock", "off"}, [](auto& o) { return o.showTime == false && !o.clock24Hour; }},
@@ -138,7 +142,8 @@ TEST(EntryArguments, PerRunSettings) {
     const SettingOverrides& o = a.options.overrides;
     const int set = o.music.has_value() + o.effects.has_value() + o.volume.has_value() +
                     o.showTime.has_value() + o.clock24Hour.has_value() +
-                    o.showFrameCounter.has_value() + o.moreGrass.has_value() + o.gamma.has_value();
+                    o.showFrameCounter.has_value() + o.moreGrass.has_value() + o.gamma.has_value() +
+                    o.useDesktopSettings.has_value() + o.antialiasing.has_value();
     const bool clock = c.args[0].rfind("--clock", 0) == 0;
     EXPECT_EQ(set, clock ? 1 + o.clock24Hour.has_value() : 1);
   }
@@ -163,6 +168,8 @@ TEST(EntryArguments, PerRunSettings) {
       {{"t", "--clock"}, "--clock needs a value"},
       {{"t", "--music=yes"}, "--music takes no value"},
       {{"t", "--fps=1"}, "--fps takes no value"},
+      {{"t", "--antialiasing", "1"}, "--antialiasing needs 0 (none) or a number of samples from 2 to 16, not '1'"},
+      {{"t", "--antialiasing", "17"}, "not '17'"},
       {{"t", "--max-fps", "0"}, "--max-fps needs a whole number of frames from 1 to 1000, not '0'"},
       {{"t", "--max-fps", "1001"}, "not '1001'"},
       {{"t", "--live-settings=1"}, "--live-settings takes no value"},
@@ -213,7 +220,8 @@ TEST(EntryArguments, HelpVersionAndErrors) {
                            "--no-music", "--no-effects", "--volume N", "--clock 24|12|off", "-fps",
                            "--less-grass", "--more-grass", "--gamma N",
                            "--log", "--frames N", "--fixed-step MS", "--seed N", "--capture DIR",
-                           "--capture-every N", "--media FILE", "--no-fps", "--max-fps N", "--live-settings"})
+                           "--capture-every N", "--media FILE", "--no-fps", "--max-fps N", "--live-settings",
+                           "--desktop-settings", "--no-desktop-settings", "--antialiasing N"})
     EXPECT_NE(help.find(item), std::string::npos) << item;
 }
 
@@ -252,7 +260,11 @@ TEST(SettingWords, ReadBackAsTheSameSettings) {
   all.showFrameCounter = false;
   all.moreGrass = true;
   all.gamma = 200;
+  all.useDesktopSettings = false;
+  all.antialiasing = 4;
   SettingOverrides clockOff;
+  clockOff.useDesktopSettings = true;
+  clockOff.antialiasing = 0;
   clockOff.showTime = false;
   SettingOverrides counterOn;
   counterOn.showFrameCounter = true;
@@ -268,7 +280,8 @@ TEST(SettingWords, ReadBackAsTheSameSettings) {
   }
   EXPECT_EQ(settingOptionWords(all),
             (std::vector<std::string>{"--no-music", "--effects", "--volume", "7", "--clock", "12", "--no-fps",
-                                      "--more-grass", "--gamma", "200"}));
+                                      "--more-grass", "--gamma", "200", "--no-desktop-settings",
+                                      "--antialiasing", "4"}));
 }
 
 // A line takes only what a running saver shows at once, each value checked as on the command line;

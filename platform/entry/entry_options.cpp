@@ -35,6 +35,7 @@ constexpr Option kOptions[] = {
     {"less-grass", false}, {"gamma", true},
     // A preview hosted by the settings dialog.
     {"no-fps", false},    {"max-fps", true},   {"live-settings", false},
+    {"desktop-settings", false}, {"no-desktop-settings", false}, {"antialiasing", true},
 };
 
 const Option* findOption(const std::string& name) {
@@ -61,6 +62,11 @@ std::string applyOverride(const std::string& name, const std::string& value, Set
   } else if (name == "gamma") {
     if (!readNumber(value, 200, 10, &n) || n < 10) return "--gamma needs a percentage from 10 to 200, not '" + value + "'";
     o.gamma = static_cast<int>(n);
+  } else if (name == "desktop-settings" || name == "no-desktop-settings") {
+    o.useDesktopSettings = name == "desktop-settings";
+  } else if (name == "antialiasing") {
+    if (!readNumber(value, 16, 10, &n) || n == 1) return "--antialiasing needs 0 (none) or a number of samples from 2 to 16, not '" + value + "'";
+    o.antialiasing = static_cast<int>(n);
   } else if (name == "clock") {
     if (value == "off") {
       o.showTime = false;
@@ -323,5 +329,9 @@ std::string entryHelpText() {
          "  --clock 24|12|off         the clock in 24-hour or 12-hour style, or no clock\n"
          "  --fps, -fps, --no-fps     show the frame counter or not\n"
          "  --more-grass, --less-grass  denser or sparser grass\n"
-         "  --gamma N                 gamma in percent, from 10 to 200\n";
+         "  --gamma N                 gamma in percent, from 10 to 200\n"
+         "  --desktop-settings, --no-desktop-settings\n"
+         "                            draw at the window's size in the desktop's colours, or in\n"
+         "                            the stored display mode\n"
+         "  --antialiasing N          N samples per pixel (2 to 16), or 0 for none\n";
 }

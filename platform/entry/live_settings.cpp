@@ -67,6 +67,8 @@ void mergeSettings(SettingOverrides& settings, const SettingOverrides& later) {
   take(settings.showFrameCounter, later.showFrameCounter);
   take(settings.moreGrass, later.moreGrass);
   take(settings.gamma, later.gamma);
+  take(settings.useDesktopSettings, later.useDesktopSettings);
+  take(settings.antialiasing, later.antialiasing);
 }
 
 void LiveSettingsReader::feed(std::string_view bytes) {

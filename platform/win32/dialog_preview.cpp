@@ -176,7 +176,10 @@ std::unique_ptr<DialogPreview::Copy> DialogPreview::start(const std::vector<std:
 
   char id[32];
   std::snprintf(id, sizeof id, "0x%lx", copy->window);
-  std::vector<std::string> args = {program_, "--window-id", id, "--no-music", "--no-effects", "--max-fps",
+  // Silent, at the window's own size without multisampling (never in a display mode of its own,
+  // whatever is stored), and at a pace a small picture needs.
+  std::vector<std::string> args = {program_, "--window-id", id, "--no-music", "--no-effects",
+                                   "--desktop-settings", "--antialiasing", "0", "--max-fps",
                                    std::to_string(kFramesPerSecond), "--live-settings"};
   args.insert(args.end(), words.begin(), words.end());
   std::vector<char*> argv;
