@@ -51,6 +51,7 @@ struct RuntimeOptions {
   bool hostIsRoot = false;       // -root without XSCREENSAVER_WINDOW: draw into the root window
   SettingOverrides overrides;    // the per-run settings
   int maxFramesPerSecond = 0;    // --max-fps N: frames at least 1/N s apart (0: the display's pace)
+  int maxCpuPercent = 0;         // --max-cpu P: frames spaced to use at most P % of one core (0: any)
   bool liveSettings = false;     // --live-settings: settings lines on stdin while the run goes on
 
   // From the environment, read once by the entry.

@@ -191,6 +191,12 @@ TEST_F(Device, PresentsArePacedUnlessAskedNotToWaitOrOnTheVirtualClock) {
   ASSERT_EQ(device->Reset(&standard), D3D_OK);
   EXPECT_TRUE(d3d8TestPacingArmed(device));
   EXPECT_TRUE(d3d8TestPacingNow(device));
+  // --max-cpu alone paces too.
+  RuntimeOptions share = virtualClock;
+  share.maxCpuPercent = 25;
+  setRuntimeOptions(share);
+  ASSERT_EQ(device->Reset(&standard), D3D_OK);
+  EXPECT_TRUE(d3d8TestPacingNow(device));
   setRuntimeOptions(saved);
   ASSERT_EQ(device->Reset(&standard), D3D_OK);
   EXPECT_TRUE(d3d8TestPacingArmed(device));

@@ -101,4 +101,35 @@ TEST(FramePacer, ACappedRateHoldsEveryFrameFromTheFirstWhateverThePresentsDo) {
   EXPECT_EQ(slow.slept, 0);
 }
 
+// Held to a quarter of a core: once a window has shown what a frame costs, frames are spaced so
+// that the processor time is at most that share of the time; cheap frames keep the capped rate,
+// and the spacing follows the cost as it changes.
+TEST(FramePacer, AShareOfACoreSpacesCostlyFramesOut) {
+  constexpr double kCap = 1000.0 / 30;
+  FramePacer pacer(kCap, true, 0.25);
+  double now = 1000, cpu = 0;
+  std::vector<double> gaps;
+  auto frames = [&](int count, double cpuPerFrame) {
+    for (int i = 0; i < count; ++i) {
+      now += 5;   // drawing takes 5 ms of wall time; the driver's threads spend `cpuPerFrame`
+      cpu += cpuPerFrame;
+      const double before = now;
+      now += pacer.presented(now, cpu);
+      gaps.push_back(now - before + 5);
+    }
+  };
+  frames(FramePacer::kWindow, 16.0);   // the first window runs at the capped rate
+  EXPECT_NEAR(gaps.back(), kCap, 1e-9);
+  frames(FramePacer::kWindow, 16.0);
+  EXPECT_NEAR(pacer.pacedPeriodMs(), 64.0, 1e-9);
+  EXPECT_NEAR(gaps.back(), 64.0, 1e-9);
+  frames(FramePacer::kWindow, 4.0);        // cheaper frames: back to the cap, not beyond it
+  frames(1, 4.0);
+  EXPECT_NEAR(pacer.pacedPeriodMs(), kCap, 1e-9);
+  EXPECT_NEAR(gaps.back(), kCap, 1e-9);
+
+  FramePacer uncapped(kCap, false, 0.25);   // a share needs a capped pacer
+  EXPECT_EQ(uncapped.cpuShare(), 0);
+}
+
 }  // namespace

@@ -63,14 +63,16 @@ TEST(EntryArguments, StoresOptionValues) {
   EXPECT_EQ(files.options.mediaFile, "my scene.rar");
   EXPECT_EQ(files.commandLine, "\"t\" /t");
 
-  EntryArguments preview = parseEntryArguments({"t", "--max-fps", "30", "--live-settings", "/s"}, {});
+  EntryArguments preview = parseEntryArguments({"t", "--max-fps", "30", "--max-cpu=25", "--live-settings", "/s"}, {});
   ASSERT_EQ(preview.action, Action::run) << preview.error;
   EXPECT_EQ(preview.options.maxFramesPerSecond, 30);
+  EXPECT_EQ(preview.options.maxCpuPercent, 25);
   EXPECT_TRUE(preview.options.liveSettings);
   EXPECT_EQ(preview.afterProgram, "/s");
 
   EntryArguments none = parseEntryArguments({"t", "/s"}, {});
   EXPECT_EQ(none.options.maxFramesPerSecond, 0);
+  EXPECT_EQ(none.options.maxCpuPercent, 0);
   EXPECT_FALSE(none.options.liveSettings);
   EXPECT_FALSE(none.options.logging);
   EXPECT_EQ(none.options.frameLimit, -1);
@@ -173,6 +175,8 @@ TEST(EntryArguments, PerRunSettings) {
       {{"t", "--max-fps", "0"}, "--max-fps needs a whole number of frames from 1 to 1000, not '0'"},
       {{"t", "--max-fps", "1001"}, "not '1001'"},
       {{"t", "--live-settings=1"}, "--live-settings takes no value"},
+      {{"t", "--max-cpu", "0"}, "--max-cpu needs a percentage of one core from 1 to 100, not '0'"},
+      {{"t", "--max-cpu", "101"}, "not '101'"},
       {{"t", "--grass"}, "unknown option '--grass'"},
       {{"t", "-window-id"}, "-window-id needs a value"},
       {{"t", "-window-id", "none"}, "not 'none'"},
@@ -220,7 +224,7 @@ TEST(EntryArguments, HelpVersionAndErrors) {
                            "--no-music", "--no-effects", "--volume N", "--clock 24|12|off", "-fps",
                            "--less-grass", "--more-grass", "--gamma N",
                            "--log", "--frames N", "--fixed-step MS", "--seed N", "--capture DIR",
-                           "--capture-every N", "--media FILE", "--no-fps", "--max-fps N", "--live-settings",
+                           "--capture-every N", "--media FILE", "--no-fps", "--max-fps N", "--max-cpu P", "--live-settings",
                            "--desktop-settings", "--no-desktop-settings", "--antialiasing N"})
     EXPECT_NE(help.find(item), std::string::npos) << item;
 }

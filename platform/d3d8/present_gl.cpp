@@ -10,8 +10,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -192,13 +194,14 @@ void DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
 
 // Vertical sync in every mode unless the parameters ask for presents without waiting; runs on the
 // virtual clock of --fixed-step draw as fast as they can, for repeatable captures. --max-fps N
-// holds frames at least 1/N s apart in every case (a small preview needs no more).
+// holds frames at least 1/N s apart in every case (a small preview needs no more), and
+// --max-cpu P spaces them further where the frames cost more than P % of one core.
 void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
   const bool immediate = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ||
                          runtimeOptions().fixedStepMs >= 0;
   const int cap = runtimeOptions().maxFramesPerSecond;
   SDL_GL_SetSwapInterval(immediate ? 0 : 1);
-  if (immediate && cap <= 0) {
+  if (immediate && cap <= 0 && runtimeOptions().maxCpuPercent <= 0) {
     pacer_.reset();
     return;
   }
@@ -208,17 +211,22 @@ void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
                         ? mode.refresh_rate
                         : 60;
   const double refresh = immediate ? 0.0 : 1000.0 / hertz;
-  const bool capped = cap > 0 && 1000.0 / cap > refresh;
-  const double period = capped ? 1000.0 / cap : refresh;
-  if (!pacer_ || pacer_->periodMs() != period || pacer_->capped() != capped)
-    pacer_ = std::make_unique<FramePacer>(period, capped);
+  const double cpuShare = runtimeOptions().maxCpuPercent / 100.0;
+  const bool capped = (cap > 0 && 1000.0 / cap > refresh) || cpuShare > 0;
+  const double period = cap > 0 ? std::max(refresh, 1000.0 / cap) : refresh;
+  if (!pacer_ || pacer_->periodMs() != period || pacer_->capped() != capped || pacer_->cpuShare() != cpuShare)
+    pacer_ = std::make_unique<FramePacer>(period, capped, cpuShare);
 }
 
 void DeviceGL::paceFrame() {
   if (!pacer_) return;
   using namespace std::chrono;
   const double now = duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-  const double sleep = pacer_->presented(now);
+  double cpu = 0;
+  timespec used{};
+  if (pacer_->cpuShare() > 0 && clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
+    cpu = double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
+  const double sleep = pacer_->presented(now, cpu);
   if (sleep > 0) std::this_thread::sleep_for(duration<double, std::milli>(sleep));
 }
 

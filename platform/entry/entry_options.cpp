@@ -34,7 +34,7 @@ constexpr Option kOptions[] = {
     {"volume", true},     {"clock", true},     {"fps", false},     {"more-grass", false},
     {"less-grass", false}, {"gamma", true},
     // A preview hosted by the settings dialog.
-    {"no-fps", false},    {"max-fps", true},   {"live-settings", false},
+    {"no-fps", false},    {"max-fps", true},   {"max-cpu", true},   {"live-settings", false},
     {"desktop-settings", false}, {"no-desktop-settings", false}, {"antialiasing", true},
 };
 
@@ -115,6 +115,9 @@ std::string apply(const std::string& name, const std::string& value, EntryArgume
   } else if (name == "max-fps") {
     if (!readNumber(value, 1000, 10, &n) || n == 0) return "--max-fps needs a whole number of frames from 1 to 1000, not '" + value + "'";
     o.maxFramesPerSecond = static_cast<int>(n);
+  } else if (name == "max-cpu") {
+    if (!readNumber(value, 100, 10, &n) || n == 0) return "--max-cpu needs a percentage of one core from 1 to 100, not '" + value + "'";
+    o.maxCpuPercent = static_cast<int>(n);
   } else if (name == "live-settings") {
     o.liveSettings = true;
   } else if (name == "window-id") {
@@ -317,6 +320,7 @@ std::string entryHelpText() {
          "  --capture-every N with --capture, write only every Nth frame (the first always)\n"
          "  --media FILE      read the scene archive from FILE instead of the one carried inside\n"
          "  --max-fps N       draw at most N frames a second\n"
+         "  --max-cpu P       space the frames out so that the run uses at most P % of one core\n"
          "  --live-settings   while running, read lines of the settings below (--gamma, --clock,\n"
          "                    --fps, --no-fps) on stdin and apply them; write \"drawn\" on stdout\n"
          "                    after the first frame of the scene; end when stdin closes\n"

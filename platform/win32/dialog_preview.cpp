@@ -177,10 +177,12 @@ std::unique_ptr<DialogPreview::Copy> DialogPreview::start(const std::vector<std:
   char id[32];
   std::snprintf(id, sizeof id, "0x%lx", copy->window);
   // Silent, at the window's own size without multisampling (never in a display mode of its own,
-  // whatever is stored), and at a pace a small picture needs.
+  // whatever is stored), at a pace a small picture needs and never costing more than a modest
+  // share of the processor (where OpenGL runs on it, as without a GPU).
   std::vector<std::string> args = {program_, "--window-id", id, "--no-music", "--no-effects",
-                                   "--desktop-settings", "--antialiasing", "0", "--max-fps",
-                                   std::to_string(kFramesPerSecond), "--live-settings"};
+                                   "--desktop-settings", "--antialiasing", "0",
+                                   "--max-fps", std::to_string(kFramesPerSecond),
+                                   "--max-cpu", std::to_string(kCpuPercent), "--live-settings"};
   args.insert(args.end(), words.begin(), words.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -1,7 +1,7 @@
 // dialog_preview.h — the saver running live in an area of a dialog window: copies of this
 // executable, each hosted (--window-id) in an X11 window of ours over the area, silent, at the
-// window's size without multisampling, at most 30 frames a second, following the settings they
-// are given on their stdin (--live-settings).
+// window's size without multisampling, at most 30 frames a second and a quarter of one core,
+// following the settings they are given on their stdin (--live-settings).
 // Not for program code (live_preview.h is its face there).
 //
 // A copy's window is mapped only once the copy says its first frame is drawn, so whatever the
@@ -34,6 +34,7 @@ struct PreviewArea {
 class DialogPreview {
  public:
   static constexpr int kFramesPerSecond = 30;
+  static constexpr int kCpuPercent = 25;   // of one core
 
   // `display` is the dialog's own X connection; the preview uses it on this thread only.
   DialogPreview(_XDisplay* display, const PreviewArea& area);
