@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SettingOverrides& s = o.overrides;
   if (s.volume && (*s.volume < 1 || *s.volume > 100)) std::abort();
   if (s.gamma && (*s.gamma < 10 || *s.gamma > 200)) std::abort();
+  if (s.antialiasing && (*s.antialiasing < 0 || *s.antialiasing == 1 || *s.antialiasing > 16)) std::abort();
+  if (o.maxFramesPerSecond < 0 || o.maxFramesPerSecond > 1000) std::abort();
+  if (o.maxCpuPercent < 0 || o.maxCpuPercent > 100) std::abort();
   if (s.clock24Hour && s.showTime != true) std::abort();
   if (o.hostWindow > 0x1FFFFFFF || (o.hostWindow && o.hostIsRoot)) std::abort();
   if (o.captureEvery < 1 || o.captureEvery > 1000000) std::abort();

@@ -90,12 +90,16 @@ int createDevice(DeviceList& list, HWND window, const DeviceOptions& options,
     }
   }
 
-  D3DGAMMARAMP ramp{};
-  (*device)->GetGammaRamp(&ramp);
-  buildGammaRamp(options.gamma, ramp);
-  (*device)->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
+  applyGammaSetting(*device, options.gamma);
   logLine(list, "Create D3D_Device Complete");
   return deviceCreated;
+}
+
+void applyGammaSetting(IDirect3DDevice8* device, uint8_t gamma) {
+  D3DGAMMARAMP ramp{};
+  device->GetGammaRamp(&ramp);
+  buildGammaRamp(gamma, ramp);
+  device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
 }
 
 void restoreIdentityGamma(IDirect3DDevice8* device) {

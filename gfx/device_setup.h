@@ -23,6 +23,9 @@ enum : int { deviceCreated = 0, deviceNoDesktopMode = 1, deviceNotCreated = 2 };
 int createDevice(DeviceList& list, HWND window, const DeviceOptions& options,
                  D3DPRESENT_PARAMETERS& parameters, IDirect3DDevice8** device);
 
+// Sets the ramp of the gamma setting (0…255, 100 neutral), as device creation does.
+void applyGammaSetting(IDirect3DDevice8* device, uint8_t gamma);
+
 // Sets the identity ramp (used when the run ends, whatever the setting was).
 void restoreIdentityGamma(IDirect3DDevice8* device);
 

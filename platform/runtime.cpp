@@ -16,6 +16,27 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 const RuntimeOptions& runtimeOptions() { return gOptions; }
 
+std::vector<std::string> settingOptionWords(const SettingOverrides& s) {
+  std::vector<std::string> words;
+  auto flag = [&](const std::optional<bool>& value, const char* on, const char* off) {
+    if (value) words.emplace_back(*value ? on : off);
+  };
+  flag(s.music, "--music", "--no-music");
+  flag(s.effects, "--effects", "--no-effects");
+  if (s.volume) words.insert(words.end(), {"--volume", std::to_string(*s.volume)});
+  if (s.showTime == false) {
+    words.insert(words.end(), {"--clock", "off"});
+  } else if (s.clock24Hour) {
+    words.insert(words.end(), {"--clock", *s.clock24Hour ? "24" : "12"});
+  }
+  flag(s.showFrameCounter, "--fps", "--no-fps");
+  flag(s.moreGrass, "--more-grass", "--less-grass");
+  if (s.gamma) words.insert(words.end(), {"--gamma", std::to_string(*s.gamma)});
+  flag(s.useDesktopSettings, "--desktop-settings", "--no-desktop-settings");
+  if (s.antialiasing) words.insert(words.end(), {"--antialiasing", std::to_string(*s.antialiasing)});
+  return words;
+}
+
 void setRuntimeOptions(const RuntimeOptions& options) { gOptions = options; }
 
 void reportCannotOpenDisplay(const char* why) {

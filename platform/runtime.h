@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Settings given for one run on the command line (--no-music, --volume N, --clock off, -fps, ...):
 // each replaces the stored value for that run only and is never written back. Unset: the stored
@@ -17,14 +18,23 @@ struct SettingOverrides {
   std::optional<int> volume;           // --volume N, 1…100
   std::optional<bool> showTime;        // --clock off (false), --clock 24 / 12 (true)
   std::optional<bool> clock24Hour;     // --clock 24 (true) / 12 (false)
-  std::optional<bool> showFrameCounter;  // -fps / --fps
+  std::optional<bool> showFrameCounter;  // -fps / --fps, --no-fps
   std::optional<bool> moreGrass;       // --more-grass / --less-grass
   std::optional<int> gamma;            // --gamma N, percent 10…200
+  std::optional<bool> useDesktopSettings;  // --desktop-settings / --no-desktop-settings
+  std::optional<int> antialiasing;     // --antialiasing N, samples 0 (none) or 2…16
 
   bool any() const {
-    return music || effects || volume || showTime || clock24Hour || showFrameCounter || moreGrass || gamma;
+    return music || effects || volume || showTime || clock24Hour || showFrameCounter || moreGrass || gamma ||
+           useDesktopSettings || antialiasing;
   }
+  bool operator==(const SettingOverrides&) const = default;
 };
+
+// The command-line options that give `settings` (unset ones give none), in a fixed order: what
+// the command line reads back as the same settings. The clock is "--clock off" when it is off
+// (whatever its style) and "--clock 24" or "12" when its style is set; it gives nothing else.
+std::vector<std::string> settingOptionWords(const SettingOverrides& settings);
 
 struct RuntimeOptions {
   bool logging = false;          // --log: turn the run log on
@@ -41,6 +51,9 @@ struct RuntimeOptions {
   bool hostIsRoot = false;       // -root without XSCREENSAVER_WINDOW: draw into the root window
   int scalePercent = 0;          // --scale: 0 = auto (the default), else a fixed 50…100
   SettingOverrides overrides;    // the per-run settings
+  int maxFramesPerSecond = 0;    // --max-fps N: frames at least 1/N s apart (0: the display's pace)
+  int maxCpuPercent = 0;         // --max-cpu P: frames spaced to use at most P % of one core (0: any)
+  bool liveSettings = false;     // --live-settings: settings lines on stdin while the run goes on
 
   // From the environment, read once by the entry.
   std::optional<std::string> fakeDisplays;   // $TARNWICK_FAKE_DISPLAYS: a made-up display list

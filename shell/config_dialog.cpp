@@ -1,9 +1,11 @@
 // config_dialog.cpp — the configuration dialog: opening, the controls from the settings table,
-// commands, list choices, trackbars, Restore Defaults, OK and Cancel; the About box.
+// commands, list choices, trackbars, Restore Defaults, OK and Cancel, the saver running live in
+// the picture box; the About box.
 #include "shell/config_dialog.h"
 
 #include <cstdio>
 
+#include "platform/win32/live_preview.h"
 #include "shell/saver_app.h"
 
 const char* const makerWebAddress = "https://www.kelvane-studio.example/screensavers/";
@@ -76,6 +78,15 @@ void SaverApp::setDialogControls(HWND dialog) {
   showGamma(dialog, settings);
   enableDependentControls(dialog, settings);
   if (!switches.effectsAllowed) ShowWindow(GetDlgItem(dialog, configControl::effects), SW_HIDE);
+}
+
+SettingOverrides SaverApp::previewSettings() {
+  SettingOverrides shown;
+  shown.gamma = settings.gamma;
+  shown.showTime = settings.showTime != 0;
+  shown.clock24Hour = settings.clock24Hour != 0;
+  shown.showFrameCounter = settings.showFrameCounter != 0;
+  return shown;
 }
 
 void SaverApp::showAboutBox() {
@@ -176,7 +187,12 @@ INT_PTR SaverApp::configDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
     default:
       break;
   }
-  return extraDialogProc(dialog, message, wParam, lParam);
+  const LRESULT result = extraDialogProc(dialog, message, wParam, lParam);
+  // The saver in the picture box shows the values as they stand in the dialog, saved or not; the
+  // platform passes on only what changed.
+  if (message == WM_INITDIALOG || message == WM_COMMAND || message == WM_HSCROLL)
+    showLivePreview(GetDlgItem(dialog, configControl::picture), previewSettings());
+  return result;
 }
 
 INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -31,6 +31,12 @@ LRESULT LandscapeSaver::extraDialogProc(HWND dialog, UINT message, WPARAM wParam
   return 0;
 }
 
+SettingOverrides LandscapeSaver::previewSettings() {
+  SettingOverrides shown = SaverApp::previewSettings();
+  shown.moreGrass = useMoreGrass != 0;
+  return shown;
+}
+
 void LandscapeSaver::startSound() {
   const SoundSettings soundSettings{settings.music != 0, settings.effects != 0, settings.volume};
   sounds.startSound(soundSettings, windows.mainWindow, [this](const char* text) { runLog.line(text); });

@@ -18,6 +18,7 @@ class LandscapeSaver : public SaverApp, private SceneHost, private SceneSound {
   void resetExtraSettings() override;
   void initExtraControls(HWND dialog) override;
   LRESULT extraDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
+  SettingOverrides previewSettings() override;
   void startSound() override;
   void stopSound() override;
 

@@ -243,6 +243,7 @@ HRESULT SaverApp::frameStep() {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
   graphics.sceneScale.setInterval(timing.intervalMs);
   graphics.sceneScale.frameDrawn(frameMs - timing.waitMs);
+  followLiveSettings();
   return 0;
 }
 

@@ -51,6 +51,8 @@ class SaverApp {
   void initialize(HINSTANCE instance);
   int run();
   HRESULT frameStep();
+  // After a drawn frame: with --live-settings, tells the host and applies what it passed since.
+  void followLiveSettings();
   int interruptSaver();
   void shutdownSaver();
 
@@ -82,6 +84,10 @@ class SaverApp {
   virtual void frameMove(IDirect3DDevice8* device, float elapsedMs);
   virtual void render(IDirect3DDevice8* device);
   virtual HRESULT finalCleanup() { return 0; }
+
+  // The dialog's current values that the saver running in its picture box shows (the gamma, the
+  // clock and the frame counter); the derived class adds its own.
+  virtual SettingOverrides previewSettings();
 
   // ---- state, by purpose ----
 

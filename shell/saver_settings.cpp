@@ -181,4 +181,6 @@ void applySettingOverrides(SaverSettings& settings, const SettingOverrides& over
   flag(overrides.showFrameCounter, settings.showFrameCounter);
   if (overrides.volume) settings.volume = std::clamp(*overrides.volume, 1, 100);
   if (overrides.gamma) settings.gamma = static_cast<uint8_t>(std::clamp(*overrides.gamma, 10, 200));
+  flag(overrides.useDesktopSettings, settings.useDesktopSettings);
+  if (overrides.antialiasing) settings.antialiasing = std::clamp(*overrides.antialiasing, 0, 16);
 }

@@ -43,6 +43,7 @@ constexpr int exitOnMouseMove = 1045;
 constexpr int visit = 1061;
 constexpr int about = 1062;
 constexpr int restoreDefaults = 1063;
+constexpr int picture = 1070;   // the picture box, where the saver runs live while the dialog is open
 }  // namespace configControl
 
 // One row per option: its registry value and encoding, and how the dialog shows it. The

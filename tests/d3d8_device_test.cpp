@@ -184,9 +184,23 @@ TEST_F(Device, PresentsArePacedUnlessAskedNotToWaitOrOnTheVirtualClock) {
   D3DPRESENT_PARAMETERS standard = d3d8test::fullScreenParameters();
   ASSERT_EQ(device->Reset(&standard), D3D_OK);
   EXPECT_FALSE(d3d8TestPacingArmed(device));
+  // --max-fps holds frames apart even on the virtual clock, and paces from the first frame.
+  RuntimeOptions capped = virtualClock;
+  capped.maxFramesPerSecond = 30;
+  setRuntimeOptions(capped);
+  ASSERT_EQ(device->Reset(&standard), D3D_OK);
+  EXPECT_TRUE(d3d8TestPacingArmed(device));
+  EXPECT_TRUE(d3d8TestPacingNow(device));
+  // --max-cpu alone paces too.
+  RuntimeOptions share = virtualClock;
+  share.maxCpuPercent = 25;
+  setRuntimeOptions(share);
+  ASSERT_EQ(device->Reset(&standard), D3D_OK);
+  EXPECT_TRUE(d3d8TestPacingNow(device));
   setRuntimeOptions(saved);
   ASSERT_EQ(device->Reset(&standard), D3D_OK);
   EXPECT_TRUE(d3d8TestPacingArmed(device));
+  EXPECT_FALSE(d3d8TestPacingNow(device));
 }
 
 // Reads an 8-bit RGB or RGBA PNG into 0x00RRGGBB pixels.

@@ -1,6 +1,6 @@
 // d3d8_frame_pacer_test.cpp — pacing presents that do not wait for the display: measured over a
 // window of frames, frames then begin one refresh period apart by sleeping; presents that wait,
-// and frames slower than the display, are never held back.
+// and frames slower than the display, are never held back. A capped rate holds every frame.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,7 +16,8 @@ constexpr double kPeriod = 1000.0 / 60.0;
 // A frame loop on a scripted clock: each frame takes `ms` from its start to its present's return
 // (drawing plus however long the present waited), then sleeps as the pacer says.
 struct Loop {
-  FramePacer pacer{kPeriod};
+  FramePacer pacer;
+  explicit Loop(FramePacer p = FramePacer(kPeriod)) : pacer(p) {}
   double now = 5000;
   double slept = 0;
   std::vector<double> starts;
@@ -81,6 +82,54 @@ TEST(FramePacer, ALateFrameIsNotMadeUpAndPacingEndsOnceAWindowShowsPresentsWaiti
   const double slept = loop.slept;
   loop.frames(FramePacer::kWindow, kPeriod);
   EXPECT_EQ(loop.slept, slept);
+}
+
+// A cap below the display's rate (a small preview): frames begin one capped period apart from the
+// second on, whether presents return at once or wait for the display; slower frames are not held.
+TEST(FramePacer, ACappedRateHoldsEveryFrameFromTheFirstWhateverThePresentsDo) {
+  constexpr double kCap = 1000.0 / 30;
+  for (double ms : {1.0, kPeriod, 30.0}) {
+    Loop loop{FramePacer(kCap, true)};
+    EXPECT_TRUE(loop.pacer.pacing());
+    loop.frames(3 * FramePacer::kWindow, ms);
+    for (size_t i = 1; i < loop.starts.size(); ++i)
+      ASSERT_NEAR(loop.starts[i] - loop.starts[i - 1], kCap, 1e-9) << "frames of " << ms << " ms, frame " << i;
+    EXPECT_TRUE(loop.pacer.pacing());
+  }
+  Loop slow{FramePacer(kCap, true)};
+  slow.frames(2 * FramePacer::kWindow, 50.0);
+  EXPECT_EQ(slow.slept, 0);
+}
+
+// Held to a quarter of a core: once a window has shown what a frame costs, frames are spaced so
+// that the processor time is at most that share of the time; cheap frames keep the capped rate,
+// and the spacing follows the cost as it changes.
+TEST(FramePacer, AShareOfACoreSpacesCostlyFramesOut) {
+  constexpr double kCap = 1000.0 / 30;
+  FramePacer pacer(kCap, true, 0.25);
+  double now = 1000, cpu = 0;
+  std::vector<double> gaps;
+  auto frames = [&](int count, double cpuPerFrame) {
+    for (int i = 0; i < count; ++i) {
+      now += 5;   // drawing takes 5 ms of wall time; the driver's threads spend `cpuPerFrame`
+      cpu += cpuPerFrame;
+      const double before = now;
+      now += pacer.presented(now, cpu);
+      gaps.push_back(now - before + 5);
+    }
+  };
+  frames(FramePacer::kWindow, 16.0);   // the first window runs at the capped rate
+  EXPECT_NEAR(gaps.back(), kCap, 1e-9);
+  frames(FramePacer::kWindow, 16.0);
+  EXPECT_NEAR(pacer.pacedPeriodMs(), 64.0, 1e-9);
+  EXPECT_NEAR(gaps.back(), 64.0, 1e-9);
+  frames(FramePacer::kWindow, 4.0);        // cheaper frames: back to the cap, not beyond it
+  frames(1, 4.0);
+  EXPECT_NEAR(pacer.pacedPeriodMs(), kCap, 1e-9);
+  EXPECT_NEAR(gaps.back(), kCap, 1e-9);
+
+  FramePacer uncapped(kCap, false, 0.25);   // a share needs a capped pacer
+  EXPECT_EQ(uncapped.cpuShare(), 0);
 }
 
 }  // namespace

@@ -53,15 +53,17 @@ class SaverRun : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  // Starts the saver in `cwd` with its output in cwd/out.txt and cwd/err.txt; returns its pid.
-  // `inChild`, when set, runs in the new process just before the executable starts (a sandbox
-  // of the test's making); it ends the process with 77 when it cannot do what it must.
+  // Starts the saver in `cwd` with its output in cwd/out.txt and cwd/err.txt (and `input` as its
+  // stdin when given); returns its pid. `inChild`, when set, runs in the new process just before
+  // the executable starts (a sandbox of the test's making); it ends the process with 77 when it
+  // cannot do what it must.
   pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const EnvChanges& env = {},
-              const std::function<void()>& inChild = {}) {
+              const std::function<void()>& inChild = {}, int input = -1) {
     fs::create_directories(cwd);
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(cwd.c_str()) != 0) _exit(126);
+      if (input >= 0 && dup2(input, STDIN_FILENO) != STDIN_FILENO) _exit(126);
       FILE* out = freopen("out.txt", "w", stdout);
       if (!out || !freopen("err.txt", "w", stderr)) _exit(126);
       setenv("SDL_VIDEODRIVER", "offscreen", 1);

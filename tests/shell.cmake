@@ -18,12 +18,13 @@ if(TARGET tarnwick3d)
   add_dependencies(shell_hardening_tests tarnwick3d)
 endif()
 # The settings dialog through its real GTK windows on a virtual display: screenshots, a second
-# start, Escape, a click, a drag, keys, the wheel and OK (skipped without xvfb-run and xdotool).
+# start, Escape, a click, a drag, keys, the wheel and OK, the saver running live in the picture box
+# and its end with the dialog (skipped without xvfb-run and xdotool).
 if(TARGET tarnwick3d)
   add_test(NAME shell_dialog_on_display
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/dialog-screenshots $<TARGET_FILE:tarnwick3d>
             ${PROJECT_BINARY_DIR}/captures/dialog)
-  set_tests_properties(shell_dialog_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+  set_tests_properties(shell_dialog_on_display PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
 # The install layout, the XScreenSaver settings file, XScreenSaver running the installed hack on a
 # virtual display, and the Debian package in a private dpkg root (skipped without the tools).

@@ -1,7 +1,7 @@
 // shell_dialog_test.cpp — the configuration dialog on the scripted view: what it shows, every
 // command and trackbar code, the lists, Restore Defaults, OK and Cancel against the registry
-// file, the run log, the About box, "Visit...", and the single-instance rule with the real
-// executable.
+// file, the settings the saver running in the picture box is given, the run log, the About box,
+// "Visit...", and the single-instance rule with the real executable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -290,6 +290,33 @@ TEST_F(ConfigDialogTest, RestoreDefaultsThenOkWritesTheDefaultBlock) {
       {"Height", 600},   {"Width", 800},      {"BitCount", 32}, {"FSAA", 0},
       {"MusicVolume", 100}, {"UseMoreGrass", 2}};
   EXPECT_EQ(storedBlock(), expected);
+}
+
+// The saver in the picture box shows the dialog's values as they stand, saved or not: the stored
+// ones at opening, then every change of the gamma, the clock, the counter and Restore Defaults
+// (the grass too); Cancel still leaves the registry file byte for byte.
+TEST_F(ConfigDialogTest, ThePictureBoxRunsTheSaverWithTheDialogsCurrentValues) {
+  storeNonDefaults();
+  const std::string before = readFile(registryFile());
+  auto shown = [](HWND d) {
+    const std::optional<SettingOverrides> given = state(d, picture).livePreview;
+    return given ? settingOptionWords(*given) : std::vector<std::string>{"(nothing)"};
+  };
+  using Words = std::vector<std::string>;
+  ASSERT_TRUE(runDialog([&](HWND d) {
+    EXPECT_EQ(shown(d), (Words{"--clock", "off", "--fps", "--less-grass", "--gamma", "150"}));
+    ASSERT_TRUE(dialogScroll(d, configControl::gamma, TB_THUMBTRACK, 60));
+    EXPECT_EQ(shown(d), (Words{"--clock", "off", "--fps", "--less-grass", "--gamma", "60"}));
+    ASSERT_TRUE(dialogPress(d, showTime));
+    EXPECT_EQ(shown(d), (Words{"--clock", "24", "--fps", "--less-grass", "--gamma", "60"}));
+    ASSERT_TRUE(dialogPress(d, clock12));
+    ASSERT_TRUE(dialogPress(d, showFps));
+    EXPECT_EQ(shown(d), (Words{"--clock", "12", "--no-fps", "--less-grass", "--gamma", "60"}));
+    ASSERT_TRUE(dialogPress(d, restoreDefaults));
+    EXPECT_EQ(shown(d), (Words{"--clock", "12", "--no-fps", "--more-grass", "--gamma", "100"}));
+    ASSERT_TRUE(dialogPress(d, IDCANCEL));
+  }));
+  EXPECT_EQ(readFile(registryFile()), before);
 }
 
 TEST_F(ConfigDialogTest, OkWritesOnlyWhatChangedAndLogsEachStep) {

@@ -2,7 +2,8 @@
 // --window-id) on a private Xvfb: it draws the loading picture and then the scene into the
 // host's window, runs beside a second copy, ignores input, follows the host window's size,
 // survives SIGSTOP/SIGCONT, and ends on SIGTERM or when the host destroys its window with nothing
-// left behind. Also: settings given for one run never reach the registry file.
+// left behind; a copy that follows settings lines on stdin (the settings dialog's preview). Also:
+// settings given for one run never reach the registry file.
 #include <gtest/gtest.h>   // before Xlib, whose None and Bool macros clash with it
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <cstdio>
 #include <set>
@@ -161,6 +163,13 @@ class HostedRun : public SaverRun {
     return out;
   }
 
+  // The mean of the picture's channels, 0…255.
+  static double brightness(const std::vector<unsigned long>& pixels) {
+    double sum = 0;
+    for (unsigned long p : pixels) sum += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+    return pixels.empty() ? 0 : sum / (3.0 * pixels.size());
+  }
+
   static bool loaded(const fs::path& cwd, seconds limit = seconds(90)) {
     return waitForText(cwd / "Saver_Log.txt", "All Data Was Loaded.", limit);
   }
@@ -296,6 +305,74 @@ TEST_F(HostedRun, IgnoresInputFollowsTheHostAndEndsWithItsWindow) {
   std::erase(running_, pid);
   EXPECT_EQ(code, 0) << readFile(dir_ / "input" / "err.txt");
   EXPECT_TRUE(fs::is_empty(dir_ / "runtime"));
+}
+
+// The settings dialog's preview: a silent copy that says when its first scene frame is drawn,
+// takes settings lines on stdin while it runs (a refused line changes nothing), and ends in order
+// when its stdin closes.
+TEST_F(HostedRun, LiveSettingsOnStdinChangeTheRunningPicture) {
+  const ::Window host = makeHost(0, 0, 320, 160);
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", host);
+  const pid_t pid = start({"--window-id", id, "--log", "--no-music", "--no-effects", "--max-fps", "30",
+                           "--live-settings", "--gamma", "100", "--clock", "off"},
+                          dir_ / "live",
+                          {{"DISPLAY", server_->display()}, {"SDL_VIDEODRIVER", "x11"}, {"CI", "true"}},
+                          {}, pipeFds[0]);
+  close(pipeFds[0]);
+  running_.push_back(pid);
+  auto say = [&](const std::string& line) {
+    ASSERT_EQ(write(pipeFds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  };
+  ASSERT_TRUE(waitForText(dir_ / "live" / "out.txt", "drawn\n", seconds(90)))
+      << readFile(dir_ / "live" / "err.txt");
+  // Said once, and only after the scene was loaded: the loading picture is not what it means.
+  EXPECT_EQ(readFile(dir_ / "live" / "out.txt"), "drawn\n");
+  EXPECT_NE(readFile(dir_ / "live" / "Saver_Log.txt").find("All Data Was Loaded."), std::string::npos);
+
+  // Mean brightness over a few frames, as the camera moves on.
+  auto settled = [&] {
+    double sum = 0;
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(milliseconds(100));
+      sum += brightness(screenshot(host));
+    }
+    return sum / 5;
+  };
+  // Waits until the picture's brightness passes `check` (a slow sanitized build on a busy machine
+  // may take a while to read the line).
+  auto becomes = [&](const std::function<bool(double)>& check) {
+    const auto end = Clock::now() + seconds(30);
+    double now = settled();
+    while (!check(now) && Clock::now() < end) now = settled();
+    return now;
+  };
+  const double neutral = settled();
+  say("--gamma 10\n");
+  const double dark = becomes([&](double b) { return b < 0.6 * neutral; });
+  EXPECT_LT(dark, 0.6 * neutral) << "gamma 10 after gamma 100";
+  say("--gamma 40 --volume 5\n--bogus\n");   // refused whole: the gamma stays at 10
+  ASSERT_TRUE(waitForText(dir_ / "live" / "err.txt", "--bogus", seconds(10)));
+  const std::string err = readFile(dir_ / "live" / "err.txt");
+  EXPECT_NE(err.find("tarnwick3d: live settings: '--volume' is not a setting a running saver takes"),
+            std::string::npos) << err;
+  EXPECT_LT(settled(), 0.6 * neutral);
+  EXPECT_EQ(waitFor(pid, milliseconds(1)), -1) << "a refused line ended the run";
+  say("--gamma 200\n");
+  EXPECT_GT(becomes([&](double b) { return b > 1.1 * neutral; }), 1.1 * neutral) << "gamma 200 after gamma 100";
+
+  // The host closes stdin (or dies): the run ends in order.
+  close(pipeFds[1]);
+  const int code = waitFor(pid, seconds(20));
+  std::erase(running_, pid);
+  if (code == -1) stop(pid);
+  EXPECT_EQ(code, 0) << readFile(dir_ / "live" / "err.txt");
+  const std::string log = readFile(dir_ / "live" / "Saver_Log.txt");
+  EXPECT_NE(log.find("\nLog finished\n"), std::string::npos) << log;
+  XSync(display_, False);
+  EXPECT_TRUE(childrenOf(host).empty());
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(SettingsTest, WriteThenReadRoundTrip) {
 }
 
 // Per-run settings lie over the stored block in memory: each replaces its own field, the rest
-// (mode, antialiasing, mouse) stays as stored.
+// (mode, mouse) stays as stored.
 TEST(SettingOverrides, ReplaceOnlyTheirOwnFields) {
   SaverSettings stored = defaultSaverSettings;
   stored.music = 0;
@@ -184,6 +184,7 @@ TEST(SettingOverrides, ReplaceOnlyTheirOwnFields) {
   stored.clock24Hour = 1;
   stored.gamma = 150;
   stored.width = 1024;
+  stored.antialiasing = 4;
   stored.exitOnMouseMove = 0;
 
   SaverSettings same = stored;
@@ -197,6 +198,8 @@ TEST(SettingOverrides, ReplaceOnlyTheirOwnFields) {
   o.showTime = false;
   o.showFrameCounter = true;
   o.gamma = 60;
+  o.useDesktopSettings = !stored.useDesktopSettings;
+  o.antialiasing = 0;
   SaverSettings run = stored;
   applySettingOverrides(run, o);
   SaverSettings expected = stored;
@@ -206,6 +209,8 @@ TEST(SettingOverrides, ReplaceOnlyTheirOwnFields) {
   expected.showTime = 0;
   expected.showFrameCounter = 1;
   expected.gamma = 60;
+  expected.useDesktopSettings = !stored.useDesktopSettings;
+  expected.antialiasing = 0;
   EXPECT_EQ(std::memcmp(&run, &expected, sizeof run), 0);
 
   SettingOverrides twelve;

@@ -1,5 +1,6 @@
 // win32_entry_test.cpp — the process entry's reading of argv (long options, errors, the command
-// line handed on) and the clock those options drive.
+// line handed on), the settings lines a running saver reads on stdin, and the clock the options
+// drive.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/entry/entry_options.h"
+#include "platform/entry/live_settings.h"
 #include "platform/runtime.h"
 #include "platform/win32/windows.h"
 
@@ -61,7 +63,17 @@ TEST(EntryArguments, StoresOptionValues) {
   EXPECT_EQ(files.options.mediaFile, "my scene.rar");
   EXPECT_EQ(files.commandLine, "\"t\" /t");
 
+  EntryArguments preview = parseEntryArguments({"t", "--max-fps", "30", "--max-cpu=25", "--live-settings", "/s"}, {});
+  ASSERT_EQ(preview.action, Action::run) << preview.error;
+  EXPECT_EQ(preview.options.maxFramesPerSecond, 30);
+  EXPECT_EQ(preview.options.maxCpuPercent, 25);
+  EXPECT_TRUE(preview.options.liveSettings);
+  EXPECT_EQ(preview.afterProgram, "/s");
+
   EntryArguments none = parseEntryArguments({"t", "/s"}, {});
+  EXPECT_EQ(none.options.maxFramesPerSecond, 0);
+  EXPECT_EQ(none.options.maxCpuPercent, 0);
+  EXPECT_FALSE(none.options.liveSettings);
   EXPECT_FALSE(none.options.logging);
   EXPECT_EQ(none.options.frameLimit, -1);
   EXPECT_EQ(none.options.fixedStepMs, -1);
@@ -73,10 +85,10 @@ TEST(EntryArguments, StoresOptionValues) {
   EXPECT_EQ(parseEntryArguments({"t", "-root"}, {.xscreensaverWindow = "0x400001"}).options.hostWindow, 0x400001u);
   EXPECT_EQ(parseEntryArguments({"t", "/s"}, {.xscreensaverWindow = "0x400001"}).options.hostWindow, 0u);
   // XScreenSaver's preview form; -root without the variable draws into the root window.
-  EntryArguments preview = parseEntryArguments({"t", "-window-id", "4242"}, {});
-  ASSERT_EQ(preview.action, Action::run) << preview.error;
-  EXPECT_EQ(preview.options.hostWindow, 4242u);
-  EXPECT_EQ(preview.afterProgram, "-window-id 4242");
+  EntryArguments hostPreview = parseEntryArguments({"t", "-window-id", "4242"}, {});
+  ASSERT_EQ(hostPreview.action, Action::run) << hostPreview.error;
+  EXPECT_EQ(hostPreview.options.hostWindow, 4242u);
+  EXPECT_EQ(hostPreview.afterProgram, "-window-id 4242");
   EntryArguments longRoot = parseEntryArguments({"t", "--root", "--fps"}, {.xscreensaverWindow = "77"});
   EXPECT_EQ(longRoot.options.hostWindow, 77u);
   EXPECT_EQ(longRoot.afterProgram, "--root");
@@ -107,10 +119,15 @@ TEST(EntryArguments, PerRunSettings) {
       {{"--clock=off"}, [](auto& o) { return o.showTime == false && !o.clock24Hour; }},
       {{"--fps"}, [](auto& o) { return o.showFrameCounter == true; }},
       {{"-fps"}, [](auto& o) { return o.showFrameCounter == true; }},
+      {{"--no-fps"}, [](auto& o) { return o.showFrameCounter == false; }},
       {{"--more-grass"}, [](auto& o) { return o.moreGrass == true; }},
       {{"--less-grass"}, [](auto& o) { return o.moreGrass == false; }},
       {{"--gamma", "10"}, [](auto& o) { return o.gamma == 10; }},
       {{"--gamma", "200"}, [](auto& o) { return o.gamma == 200; }},
+      {{"--desktop-settings"}, [](auto& o) { return o.useDesktopSettings == true; }},
+      {{"--no-desktop-settings"}, [](auto& o) { return o.useDesktopSettings == false; }},
+      {{"--antialiasing", "0"}, [](auto& o) { return o.antialiasing == 0; }},
+      {{"--antialiasing=16"}, [](auto& o) { return o.antialiasing == 16; }},
       // The last of two contradicting options counts.
       {{"--no-music", "--music"}, [](auto& o) { return o.music == true; }},
       {{"--clock", "24", "--clock", "off"}, [](auto& o) { return o.showTime == false && !o.clock24Hour; }},
@@ -127,7 +144,8 @@ TEST(EntryArguments, PerRunSettings) {
     const SettingOverrides& o = a.options.overrides;
     const int set = o.music.has_value() + o.effects.has_value() + o.volume.has_value() +
                     o.showTime.has_value() + o.clock24Hour.has_value() +
-                    o.showFrameCounter.has_value() + o.moreGrass.has_value() + o.gamma.has_value();
+                    o.showFrameCounter.has_value() + o.moreGrass.has_value() + o.gamma.has_value() +
+                    o.useDesktopSettings.has_value() + o.antialiasing.has_value();
     const bool clock = c.args[0].rfind("--clock", 0) == 0;
     EXPECT_EQ(set, clock ? 1 + o.clock24Hour.has_value() : 1);
   }
@@ -152,6 +170,13 @@ TEST(EntryArguments, PerRunSettings) {
       {{"t", "--clock"}, "--clock needs a value"},
       {{"t", "--music=yes"}, "--music takes no value"},
       {{"t", "--fps=1"}, "--fps takes no value"},
+      {{"t", "--antialiasing", "1"}, "--antialiasing needs 0 (none) or a number of samples from 2 to 16, not '1'"},
+      {{"t", "--antialiasing", "17"}, "not '17'"},
+      {{"t", "--max-fps", "0"}, "--max-fps needs a whole number of frames from 1 to 1000, not '0'"},
+      {{"t", "--max-fps", "1001"}, "not '1001'"},
+      {{"t", "--live-settings=1"}, "--live-settings takes no value"},
+      {{"t", "--max-cpu", "0"}, "--max-cpu needs a percentage of one core from 1 to 100, not '0'"},
+      {{"t", "--max-cpu", "101"}, "not '101'"},
       {{"t", "--grass"}, "unknown option '--grass'"},
       {{"t", "-window-id"}, "-window-id needs a value"},
       {{"t", "-window-id", "none"}, "not 'none'"},
@@ -299,6 +324,140 @@ TEST(EntryArguments, ChoosesTheVideoDriversFromTheDisplayAskedFor) {
     EXPECT_EQ(a.options.headless, c.headless);
     EXPECT_EQ(a.options.noDisplay, c.noDisplay);
   }
+}
+
+// The per-run settings as options, read back by the command line's parser: the same settings.
+TEST(SettingWords, ReadBackAsTheSameSettings) {
+  SettingOverrides all;
+  all.music = false;
+  all.effects = true;
+  all.volume = 7;
+  all.showTime = true;
+  all.clock24Hour = false;
+  all.showFrameCounter = false;
+  all.moreGrass = true;
+  all.gamma = 200;
+  all.useDesktopSettings = false;
+  all.antialiasing = 4;
+  SettingOverrides clockOff;
+  clockOff.useDesktopSettings = true;
+  clockOff.antialiasing = 0;
+  clockOff.showTime = false;
+  SettingOverrides counterOn;
+  counterOn.showFrameCounter = true;
+  counterOn.gamma = 10;
+  for (const SettingOverrides& settings : {all, clockOff, counterOn, SettingOverrides{}}) {
+    std::vector<std::string> argv = {"t"};
+    const std::vector<std::string> words = settingOptionWords(settings);
+    argv.insert(argv.end(), words.begin(), words.end());
+    const EntryArguments a = parseEntryArguments(argv, {});
+    ASSERT_EQ(a.action, Action::run) << a.error;
+    EXPECT_EQ(a.options.overrides, settings) << testing::PrintToString(words);
+    EXPECT_EQ(a.afterProgram, "");
+  }
+  EXPECT_EQ(settingOptionWords(all),
+            (std::vector<std::string>{"--no-music", "--effects", "--volume", "7", "--clock", "12", "--no-fps",
+                                      "--more-grass", "--gamma", "200", "--no-desktop-settings",
+                                      "--antialiasing", "4"}));
+}
+
+// A line takes only what a running saver shows at once, each value checked as on the command line;
+// anything else refuses the whole line with one clear text.
+TEST(LiveSettings, ALineTakesOnlyWhatARunningSaverShows) {
+  struct Good {
+    const char* line;
+    std::vector<std::string> gives;   // the line's settings, as options
+  };
+  const Good good[] = {
+      {"--gamma 150", {"--gamma", "150"}},
+      {"--gamma=10 --clock 24 --fps", {"--clock", "24", "--fps", "--gamma", "10"}},
+      {"\t--clock off   --no-fps ", {"--clock", "off", "--no-fps"}},
+      {"--clock 12 --clock off", {"--clock", "off"}},   // the last one counts
+      {"--fps --no-fps", {"--no-fps"}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Good& g : good) {
+    SCOPED_TRACE(g.line);
+    SettingOverrides out;
+    out.volume = 99;   // replaced whole
+    EXPECT_EQ(parseLiveSettingsLine(g.line, &out), "");
+    EXPECT_EQ(settingOptionWords(out), g.gives);
+  }
+  struct Bad {
+    std::string line;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {"--gamma 9", "--gamma needs a percentage from 10 to 200, not '9'"},
+      {"--gamma", "--gamma needs a value"},
+      {"--gamma --fps", "not '--fps'"},
+      {"--clock 13", "--clock needs 24, 12 or off, not '13'"},
+      {"--fps=1", "--fps takes no value"},
+      {"--volume 5", "'--volume' is not a setting a running saver takes"},
+      {"--more-grass", "'--more-grass' is not a setting"},
+      {"--window-id 0x400001", "'--window-id' is not a setting"},
+      {"--help", "'--help' is not a setting"},
+      {"-fps", "'-fps' is not a setting"},
+      {"/s", "'/s' is not a setting"},
+      {"--", "'--' is not a setting"},
+      {"--gamma 150 junk", "'junk' is not a setting"},
+      {std::string("--gamma 1\0""50", 12), "control characters"},
+      {"--gamma 150\x1b[2J", "control characters"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.line);
+    SettingOverrides out;
+    out.gamma = 42;
+    const std::string error = parseLiveSettingsLine(b.line, &out);
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    EXPECT_EQ(out.gamma, 42);   // nothing of a refused line is taken
+  }
+}
+
+// Bytes arrive in any pieces: whole lines only are read, later settings win, a line over the
+// limit is refused whole (the next line still counts), and refusals stay bounded.
+TEST(LiveSettings, TheReaderSplitsLinesAndBoundsWhatItKeeps) {
+  const std::string stream = "--gamma 120\r\n--clock 24 --fps\n--volume 3\n--gamma 80\n--no-fps";
+  for (size_t piece : {size_t(1), size_t(3), size_t(7), stream.size()}) {
+    SCOPED_TRACE(piece);
+    LiveSettingsReader reader;
+    for (size_t at = 0; at < stream.size(); at += piece) reader.feed(std::string_view(stream).substr(at, piece));
+    SettingOverrides got;
+    ASSERT_TRUE(reader.take(&got));
+    // "--no-fps" has no newline yet: not read.
+    EXPECT_EQ(settingOptionWords(got), (std::vector<std::string>{"--clock", "24", "--fps", "--gamma", "80"}));
+    EXPECT_FALSE(reader.take(&got));
+    const std::vector<std::string> errors = reader.takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("'--volume'"), std::string::npos);
+    reader.feed("\n");
+    ASSERT_TRUE(reader.take(&got));
+    EXPECT_EQ(settingOptionWords(got), (std::vector<std::string>{"--no-fps"}));
+  }
+
+  LiveSettingsReader reader;
+  const std::string longLine = "--gamma 150" + std::string(LiveSettingsReader::kMaxLine, ' ');
+  reader.feed(longLine.substr(0, 300));
+  reader.feed(longLine.substr(300) + "\n--gamma 60\n");
+  SettingOverrides got;
+  ASSERT_TRUE(reader.take(&got));
+  EXPECT_EQ(got.gamma, 60);
+  EXPECT_EQ(reader.takeErrors(), std::vector<std::string>{"a line longer than 512 bytes"});
+  // The longest line taken, with a '\r' before its newline.
+  const std::string longest = "--gamma 77" + std::string(LiveSettingsReader::kMaxLine - 10, ' ');
+  reader.feed(longest + "\r\n");
+  ASSERT_TRUE(reader.take(&got));
+  EXPECT_EQ(got.gamma, 77);
+
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood += "--bogus\n";
+  reader.feed(flood);
+  const std::vector<std::string> errors = reader.takeErrors();
+  ASSERT_EQ(errors.size(), LiveSettingsReader::kMaxErrors + 1);
+  EXPECT_EQ(errors.back(), std::to_string(1000 - LiveSettingsReader::kMaxErrors) + " more refused lines");
+  EXPECT_TRUE(reader.takeErrors().empty());
+  EXPECT_FALSE(reader.take(&got));
 }
 
 TEST(EntryClock, FixedStepAdvancesOnlyPerFrame) {

@@ -10,8 +10,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -109,7 +111,7 @@ void DeviceGL::presentFrame() {
   ++frameNumber_;
   const double sleepMs = paceFrame();
   PresentTiming timing;
-  timing.intervalMs = pacer_ ? pacer_->periodMs() : presentIntervalMs_;
+  timing.intervalMs = pacer_ && pacer_->periodMs() > 0 ? pacer_->periodMs() : presentIntervalMs_;
   timing.waitMs = sleepMs + (pacer_ && !pacer_->pacing() ? swapMs : 0.0);
   notePresentTiming(timing);
 }
@@ -202,10 +204,13 @@ double DeviceGL::showFrame(GLuint source, UINT w, UINT h) {
 }
 
 // Vertical sync in every mode unless the parameters ask for presents without waiting; runs on the
-// virtual clock of --fixed-step draw as fast as they can, for repeatable captures.
+// virtual clock of --fixed-step draw as fast as they can, for repeatable captures. --max-fps N
+// holds frames at least 1/N s apart in every case (a small preview needs no more), and
+// --max-cpu P spaces them further where the frames cost more than P % of one core.
 void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
   const bool immediate = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ||
                          runtimeOptions().fixedStepMs >= 0;
+  const int cap = runtimeOptions().maxFramesPerSecond;
   SDL_GL_SetSwapInterval(immediate ? 0 : 1);
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
@@ -213,11 +218,16 @@ void DeviceGL::setPresentInterval(const D3DPRESENT_PARAMETERS& p) {
                         ? mode.refresh_rate
                         : 60;
   presentIntervalMs_ = 1000.0 / hertz;
-  if (immediate) {
+  const double refresh = immediate ? 0.0 : presentIntervalMs_;
+  const double cpuShare = runtimeOptions().maxCpuPercent / 100.0;
+  const bool capped = (cap > 0 && 1000.0 / cap > refresh) || cpuShare > 0;
+  const double period = cap > 0 ? std::max(refresh, 1000.0 / cap) : refresh;
+  if (immediate && !capped) {
     pacer_.reset();
     return;
   }
-  if (!pacer_ || pacer_->periodMs() != 1000.0 / hertz) pacer_ = std::make_unique<FramePacer>(1000.0 / hertz);
+  if (!pacer_ || pacer_->periodMs() != period || pacer_->capped() != capped || pacer_->cpuShare() != cpuShare)
+    pacer_ = std::make_unique<FramePacer>(period, capped, cpuShare);
 }
 
 // The milliseconds slept.
@@ -225,7 +235,11 @@ double DeviceGL::paceFrame() {
   if (!pacer_) return 0.0;
   using namespace std::chrono;
   const double now = duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-  const double sleep = pacer_->presented(now);
+  double cpu = 0;
+  timespec used{};
+  if (pacer_->cpuShare() > 0 && clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
+    cpu = double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
+  const double sleep = pacer_->presented(now, cpu);
   if (sleep > 0) std::this_thread::sleep_for(duration<double, std::milli>(sleep));
   return sleep > 0 ? sleep : 0.0;
 }

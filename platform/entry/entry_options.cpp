@@ -62,6 +62,25 @@ const RunOption kRunOptions[] = {
   {"window-id", nullptr, Kind::number, "ID", 1, kMaxWindowId, nullptr, "an X11 window id such as 0x1e00003",
    true, true, Group::host, "as an XScreenSaver hack: full screen inside the X11 window ID (decimal or 0x-hex)",
    [](RuntimeOptions& o, const Value& v) { o.hostWindow = static_cast<unsigned long>(v.number); }},
+  // What the settings dialog gives the copy that runs live in its picture box.
+  {"max-fps", nullptr, Kind::number, "N", 1, 1000, nullptr, "a whole number of frames", false, false, Group::host,
+   "draw at most N frames a second",
+   [](RuntimeOptions& o, const Value& v) { o.maxFramesPerSecond = static_cast<int>(v.number); }},
+  {"max-cpu", nullptr, Kind::number, "P", 1, 100, nullptr, "a percentage of one core", false, false, Group::host,
+   "space the frames out so that the run uses at most P percent of one core",
+   [](RuntimeOptions& o, const Value& v) { o.maxCpuPercent = static_cast<int>(v.number); }},
+  {"live-settings", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::host,
+   "while running, read lines of settings (--gamma, --clock, --fps, --no-fps) on stdin and apply them; "
+   "write \"drawn\" on stdout after the first frame of the scene; end when stdin closes",
+   [](RuntimeOptions& o, const Value&) { o.liveSettings = true; }},
+  {"desktop-settings", "no-desktop-settings", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::host,
+   "draw at the window's size in the desktop's colours, or in the stored display mode",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.useDesktopSettings = v.on; }},
+  {"antialiasing", nullptr, Kind::number, "N", 0, 16, nullptr, "a number of samples", false, false, Group::host,
+   "N samples per pixel; 0 or 1 for none",
+   [](RuntimeOptions& o, const Value& v) {
+     o.overrides.antialiasing = v.number <= 1 ? 0 : static_cast<int>(v.number);
+   }},
 
   {"music", "no-music", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::setting,
    "play the music or not",
@@ -79,9 +98,9 @@ const RunOption kRunOptions[] = {
      if (v.choice == 2) o.overrides.clock24Hour.reset();
      else o.overrides.clock24Hour = v.choice == 0;
    }},
-  {"fps", nullptr, Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, true, Group::setting,
-   "show the frame counter",
-   [](RuntimeOptions& o, const Value&) { o.overrides.showFrameCounter = true; }},
+  {"fps", "no-fps", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, true, Group::setting,
+   "show the frame counter or not",
+   [](RuntimeOptions& o, const Value& v) { o.overrides.showFrameCounter = v.on; }},
   {"more-grass", "less-grass", Kind::flag, nullptr, 0, 0, nullptr, nullptr, false, false, Group::setting,
    "denser or sparser grass",
    [](RuntimeOptions& o, const Value& v) { o.overrides.moreGrass = v.on; }},

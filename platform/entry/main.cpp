@@ -1,6 +1,7 @@
 // main.cpp — the process entry: the run options, signal handling, then the program's WinMain.
 #include <SDL.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +91,14 @@ int main(int argc, char** argv) {
   if (std::string error = applyFileOptions(parsed.options); !error.empty()) {
     std::fprintf(stderr, "tarnwick3d: %s\n", error.c_str());
     return 2;
+  }
+  // A copy whose host passes it settings lives no longer than the host: its end (even by
+  // SIGKILL) ends the run in order. The host closing stdin or destroying the window does too.
+  // Such a copy is part of the host's window: it never shows boxes of its own (its errors go to
+  // stderr), and a copy that cannot run just ends.
+  if (parsed.options.liveSettings) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    parsed.options.messageBoxes = false;
   }
   if (parsed.options.messageBoxes) parsed.options.boxProgram = "/proc/self/exe";
   setRuntimeOptions(parsed.options);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/dialog_internal.h"
+#include "platform/win32/live_preview.h"
 #include "platform/win32/win32_internal.h"
 
 namespace tw32 {
@@ -390,4 +391,14 @@ UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
     return 0;
   }
   return static_cast<UINT>(GetWindowTextA(item, text, size));
+}
+
+bool showLivePreview(HWND control, const SettingOverrides& settings) {
+  auto it = gControls.find(control);
+  if (it == gControls.end()) return false;
+  Dialog& dialog = *it->second.first;
+  DialogControl& c = dialog.controls[it->second.second];
+  if (dialog.ended || c.layout.kind != ControlKind::bitmap) return false;
+  c.livePreview = settings;
+  return dialog.view && dialog.view->livePreview(dialog, c);
 }

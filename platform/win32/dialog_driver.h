@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "platform/win32/windows.h"
 
 // Called once for every modal dialog that opens while it is installed, after WM_INITDIALOG; it
@@ -31,6 +33,7 @@ struct DialogControlState {
   std::vector<std::string> items;
   int selection = -1;
   int x = 0, y = 0, width = 0, height = 0;   // dialog units
+  std::optional<SettingOverrides> livePreview;   // a picture control: what the saver in it was given
 };
 bool dialogControlState(HWND dialog, int id, DialogControlState* out);
 std::string dialogTitle(HWND dialog);

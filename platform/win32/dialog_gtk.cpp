@@ -11,6 +11,7 @@
 #include "platform/win32/dialog_internal.h"
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/win32/dialog_preview.h"
 
 namespace tw32 {
 namespace {
@@ -131,6 +133,13 @@ class GtkView : public DialogView {
   ~GtkView() override {
     if (dialog_) gViews.erase(dialog_->handle);
     if (timer_) g_source_remove(timer_);
+    if (previewStart_) g_source_remove(previewStart_);
+    if (preview_) {
+      // The dialog leaves the screen at once; its preview ends before its window goes.
+      gtk_widget_hide(window_);
+      gdk_display_flush(gtk_widget_get_display(window_));
+      preview_.reset();
+    }
     if (window_) gtk_widget_destroy(window_);
     if (loop_) g_main_loop_unref(loop_);
     // Let the window go from the screen before the program goes on.
@@ -234,6 +243,20 @@ class GtkView : public DialogView {
       case ControlKind::bitmap: break;
     }
     --syncing_;
+  }
+
+  bool livePreview(Dialog& dialog, DialogControl& c) override {
+    const size_t index = static_cast<size_t>(&c - dialog.controls.data());
+    if (index >= slots_.size() || !c.livePreview || !GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_)))
+      return false;
+    previewSlot_ = slots_[index].get();
+    if (preview_) {
+      preview_->show(*c.livePreview);
+    } else if (!previewStart_) {
+      // The area has its place on the screen only once the window is shown.
+      previewStart_ = g_timeout_add(20, onPreviewStart, this);
+    }
+    return true;
   }
 
  private:
@@ -417,6 +440,28 @@ class GtkView : public DialogView {
     return FALSE;
   }
 
+  // Starts the live preview once its picture is on the screen: an X11 window of its own goes over
+  // the picture's area (in the picture's window, in device pixels).
+  static gboolean onPreviewStart(gpointer data) {
+    auto* view = static_cast<GtkView*>(data);
+    GtkWidget* picture = view->previewSlot_->control;
+    GdkWindow* window = gtk_widget_get_window(picture);
+    GtkAllocation area{};
+    gtk_widget_get_allocation(picture, &area);
+    if (!gtk_widget_get_mapped(picture) || !window || area.width <= 1 || area.height <= 1)
+      return G_SOURCE_CONTINUE;
+    view->previewStart_ = 0;
+    if (!gdk_window_ensure_native(window)) return G_SOURCE_REMOVE;
+    const int scale = gdk_window_get_scale_factor(window);
+    const PreviewArea where{gdk_x11_window_get_xid(window), area.x * scale, area.y * scale,
+                            area.width * scale, area.height * scale};
+    view->preview_ = std::make_unique<DialogPreview>(
+        gdk_x11_display_get_xdisplay(gtk_widget_get_display(view->window_)), where);
+    const DialogControl& c = view->controlOf(*view->previewSlot_);
+    if (c.livePreview) view->preview_->show(*c.livePreview);
+    return G_SOURCE_REMOVE;
+  }
+
   static gboolean onTick(gpointer data) {
     auto* view = static_cast<GtkView*>(data);
     if (terminationRequested()) userClose(*view->dialog_);
@@ -431,6 +476,9 @@ class GtkView : public DialogView {
   Units units_;
   int syncing_ = 0;
   std::vector<std::unique_ptr<Slot>> slots_;
+  Slot* previewSlot_ = nullptr;             // the picture the saver runs live in
+  guint previewStart_ = 0;
+  std::unique_ptr<DialogPreview> preview_;
 };
 
 }  // namespace

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/windows.h"
 
@@ -28,6 +30,7 @@ struct DialogControl {
   std::vector<std::string> items;    // drop-down list, in order (unsorted)
   std::vector<LPARAM> itemData;
   int selection = -1;
+  std::optional<SettingOverrides> livePreview;   // a picture control: settings of the saver running in it
 };
 
 class DialogView;
@@ -52,6 +55,9 @@ class DialogView {
   // Shows the dialog and returns once it has ended (the modal loop).
   virtual void run(Dialog& dialog) = 0;
   virtual void controlChanged(Dialog&, DialogControl&) {}
+  // The saver is to run live in picture control `control` with its `livePreview` settings;
+  // false when this view cannot show it.
+  virtual bool livePreview(Dialog&, DialogControl&) { return false; }
   virtual void titleChanged(Dialog&) {}
   virtual void ended(Dialog&) {}
 };

@@ -12,6 +12,7 @@ DialogScript gScript;
 class ScriptedView : public DialogView {
  public:
   bool build(Dialog&) override { return true; }
+  bool livePreview(Dialog&, DialogControl&) override { return true; }   // the test reads it back
   void run(Dialog& dialog) override {
     const DialogScript script = gScript;   // a script may replace itself while it runs
     if (script) script(dialog.handle, dialog.templateId);
@@ -87,6 +88,7 @@ bool dialogControlState(HWND dialog, int id, DialogControlState* out) {
   out->y = c->layout.y;
   out->width = c->layout.width;
   out->height = c->layout.height;
+  out->livePreview = c->livePreview;
   return true;
 }
 

@@ -123,16 +123,19 @@ bool createForeignChild(Window& window, unsigned long parent, int x, int y, int 
   int depth = info ? info->depth : parentAttributes.depth;
   if (info) XFree(info);
 
+  // No background: until our first frame, and where an exposure uncovers the window, the screen
+  // keeps what it showed there (a host can show its own picture until ours arrives) instead of
+  // flashing a fill colour.
   XSetWindowAttributes set{};
   set.colormap = XCreateColormap(d, parent, visual, AllocNone);
-  set.background_pixel = BlackPixel(d, screen);
+  set.background_pixmap = None;
   set.border_pixel = 0;
   set.event_mask = ExposureMask | StructureNotifyMask;
   ::Window child = 0;
   bool made = withErrorsTrapped(d, [&] {
     child = XCreateWindow(d, parent, x, y, static_cast<unsigned>(width > 0 ? width : 1),
                           static_cast<unsigned>(height > 0 ? height : 1), 0, depth, InputOutput,
-                          visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
+                          visual, CWColormap | CWBackPixmap | CWBorderPixel | CWEventMask, &set);
     if (child && visible) XMapWindow(d, child);
     return child != 0;
   });
