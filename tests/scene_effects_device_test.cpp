@@ -80,6 +80,8 @@ class SceneEffectsDeviceTest : public ::testing::Test {
       host->table.releaseAll();
       for (int32_t i = 0; i < host->pool.vertexBufferCount(); ++i)
         if (host->pool.vertexRecord(i).buffer) host->pool.vertexRecord(i).buffer->Release();
+      for (int32_t i = 0; i < host->pool.indexBufferCount(); ++i)
+        if (host->pool.indexRecord(i).buffer) host->pool.indexRecord(i).buffer->Release();
     }
     host.reset();
     if (quad) quad->Release();
