@@ -2,6 +2,7 @@
 #include "gfx/default_frame.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -55,7 +56,7 @@ void setDefaultDeviceState(IDirect3DDevice8* device) {
   float aspect = 4.0f / 3.0f;
   if (device->GetViewport(&viewport) >= 0 && viewport.Width > 0 && viewport.Height > 0)
     aspect = static_cast<float>(viewport.Width) / static_cast<float>(viewport.Height);
-  const D3DMATRIX projection = perspectiveMatrix(3.14159265f / 4.0f, aspect, 0.1f, 100.0f);
+  const D3DMATRIX projection = perspectiveMatrix(std::numbers::pi_v<float> / 4.0f, aspect, 0.1f, 100.0f);
   device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 

@@ -76,8 +76,14 @@ struct Listing {
 
 TEST(RunOptionDocuments, HelpListsEveryOptionWithItsRange) {
   Listing help{"--help", {}};
-  for (const std::string& line : linesOf(entryHelpText()))
-    if (line.rfind("  --", 0) == 0) help.entries.push_back({line.substr(0, line.find("  ", 2)), line});
+  // An option's text may wrap onto lines that start in its text's column.
+  for (const std::string& line : linesOf(entryHelpText())) {
+    if (line.rfind("  --", 0) == 0) {
+      help.entries.push_back({line.substr(0, line.find("  ", 2)), line});
+    } else if (!help.entries.empty() && line.rfind("      ", 0) == 0) {
+      help.entries.back().second += " " + line.substr(line.find_first_not_of(' '));
+    }
+  }
   help.check([](const RunOption&) { return true; });
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_files.h"
 #include "saver_process.h"
 
 namespace {
@@ -38,19 +39,6 @@ bool logFinished(const std::string& log) {
 size_t linesOf(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // ---- sandboxes for the child, before the executable starts ----
-
-// memfd_create fails with ENOSYS from here on, as on a kernel or in a sandbox without it.
-void refuseMemoryFiles() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_memfd_create, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    _exit(77);
-}
 
 // `folder` becomes a fresh file system mounted noexec, seen by this process only (needs the
 // right to make a mount namespace, which root has).
@@ -169,7 +157,7 @@ TEST_F(SaverRun, TheAudioLibraryNeedsNoFolderWhereProgramsMayRun) {
                                {"SDL_DISKAUDIOFILE", (cwd / "sound.raw").string()}},
                               [&] {
                                 if (c.noexecTemp) mountNoexec(temp.string());
-                                if (c.noMemoryFiles) refuseMemoryFiles();
+                                if (c.noMemoryFiles && !refuseMemoryFiles()) _exit(77);
                               });
     if (code == 77) GTEST_SKIP() << "no mount namespace or seccomp filter here";
     ASSERT_EQ(code, 0) << readFile(cwd / "err.txt");
@@ -298,7 +286,7 @@ TEST_F(SaverRun, DamageToTheSceneArchiveIsLogged) {
   std::ofstream(dir_ / "bad-crc.rar", std::ios::binary) << badCrc;
   ASSERT_EQ(runToEnd({"/s", "--frames", "3", "--log", "--media", (dir_ / "bad-crc.rar").string()}, dir_ / "crc"), 0);
   std::string log = readFile(dir_ / "crc" / "Saver_Log.txt");
-  EXPECT_NE(log.find("\nData/Land.eld: CRC-32 mismatch (stored "), std::string::npos) << log;
+  EXPECT_NE(log.find("\nData\\Land.eld: CRC-32 mismatch (stored "), std::string::npos) << log;
 
   std::string badHeader = archive;
   badHeader[land + 5] = 3;   // a header size below 7

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "sound/audio_library.h"
+#include "tests/memory_files.h"
 
 namespace {
 
@@ -46,18 +47,6 @@ class TempDir : public ::testing::Test {
   std::string oldTmp_;
   bool hadTmp_ = false;
 };
-
-// memfd_create fails with ENOSYS in this process from here on, as in a sandbox without it.
-bool refuseMemoryFiles() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_memfd_create, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
 
 // From memory: every name found, no file made anywhere, the module mapped from an anonymous file.
 TEST_F(TempDir, TheLibraryLoadsFromMemoryWithEveryName) {

@@ -1,12 +1,13 @@
 // sound_run_test.cpp — the real executable with and without sound: the audio library's
-// temporary file appears only when sound is on, and no run leaves one behind however it ends
-// (its frame limit, SIGTERM, SIGKILL).
+// temporary file (its way in where in-memory files are refused) appears only when sound is on,
+// and no run leaves one behind however it ends (its frame limit, SIGTERM, SIGKILL).
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "tests/memory_files.h"
 #include "tests/saver_process.h"
 
 namespace {
@@ -35,15 +36,18 @@ class SoundRun : public SaverRun {
         << "\"SFX\"=dword:0000000" << (effects ? 2 : 1) << "\n";
   }
 
-  // Starts the saver with its temporary files in dir_/tmp; `recording` names a file for SDL's
-  // disk driver (dummy output otherwise).
+  // Starts the saver with its temporary files in dir_/tmp and in-memory files refused, so the
+  // audio library goes through its temporary file; `recording` names a file for SDL's disk
+  // driver (dummy output otherwise).
   pid_t start(const std::vector<std::string>& args, const fs::path& recording = {}) {
     EnvChanges env{{"TMPDIR", (dir_ / "tmp").string()}};
     if (!recording.empty()) {
       env.push_back({"SDL_AUDIODRIVER", "disk"});
       env.push_back({"SDL_DISKAUDIOFILE", recording.string()});
     }
-    return SaverRun::start(args, dir_ / "cwd", env);
+    return SaverRun::start(args, dir_ / "cwd", env, [] {
+      if (!refuseMemoryFiles()) _exit(77);
+    });
   }
 
   // The exit code; -1, with the process killed, when it ran past `limit`.

@@ -127,6 +127,7 @@ TEST(EntryArguments, PerRunSettings) {
       {{"--desktop-settings"}, [](auto& o) { return o.useDesktopSettings == true; }},
       {{"--no-desktop-settings"}, [](auto& o) { return o.useDesktopSettings == false; }},
       {{"--antialiasing", "0"}, [](auto& o) { return o.antialiasing == 0; }},
+      {{"--antialiasing", "1"}, [](auto& o) { return o.antialiasing == 0; }},   // one sample: none
       {{"--antialiasing=16"}, [](auto& o) { return o.antialiasing == 16; }},
       // The last of two contradicting options counts.
       {{"--no-music", "--music"}, [](auto& o) { return o.music == true; }},
@@ -170,7 +171,6 @@ TEST(EntryArguments, PerRunSettings) {
       {{"t", "--clock"}, "--clock needs a value"},
       {{"t", "--music=yes"}, "--music takes no value"},
       {{"t", "--fps=1"}, "--fps takes no value"},
-      {{"t", "--antialiasing", "1"}, "--antialiasing needs 0 (none) or a number of samples from 2 to 16, not '1'"},
       {{"t", "--antialiasing", "17"}, "not '17'"},
       {{"t", "--max-fps", "0"}, "--max-fps needs a whole number of frames from 1 to 1000, not '0'"},
       {{"t", "--max-fps", "1001"}, "not '1001'"},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "media/generator/model_catalog.h"
@@ -18,7 +19,7 @@ using content::Image;
 using world::ModelKind;
 using world::ModelShape;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr uint32_t kTextureSeed = content::kContentSeed ^ 0x7E47u;
 
 // Straight-alpha "over": lays colour c with coverage a over the texel.
