@@ -2,7 +2,9 @@
 // device and read back; every expected pixel is worked out by hand in the comments.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,10 @@ using d3d8test::kSize;
 using d3d8test::ScreenVertex;
 
 class Picture : public DeviceTest {};
+
+// How far GL's own decoding of a block's in-between colours may be from ours (Mesa's llvmpipe
+// rounds as we do; softpipe is off by one in some).
+constexpr int kGlBlockRounding = 1;
 
 // The one block decoder gives the texels the device itself finds in the blocks: GL's own
 // decoding of random blocks of each format (uploaded compressed and read back as 8-bit texels)
@@ -51,9 +57,15 @@ TEST_F(Picture, TheBlockDecoderGivesTheTexelsGlFindsInTheBlocks) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The S3TC rules leave the rounding of the in-between colours open, and Mesa's rasterisers
+    // differ in it: a byte may be off by the rounding, never by more.
+    int worst = 0;
     size_t differ = 0;
-    for (size_t i = 0; i < ours.size(); ++i) differ += ours[i] != gl[i];
-    EXPECT_EQ(differ, 0u) << "bytes that differ of " << ours.size();
+    for (size_t i = 0; i < ours.size(); ++i) {
+      worst = std::max(worst, std::abs(int(ours[i]) - int(gl[i])));
+      differ += ours[i] != gl[i];
+    }
+    EXPECT_LE(worst, kGlBlockRounding) << differ << " bytes of " << ours.size() << " differ";
   }
   device->SetTexture(0, nullptr);   // the stand-in's own bindings were left alone; make it rebind
 }
@@ -704,11 +716,11 @@ TEST_F(Picture, LargeBlockTexturesHeldAsBlocksShowTheDecodedTexelsAndLockBackThe
           const size_t at = size_t(int(y) * across + across / 2) * width + size_t(int(x) * across + across / 2);
           const uint8_t* t = &decoded[(size_t(corner[1] + y) * kSide + corner[0] + x) * 4];
           const uint32_t c = colours[at];
-          if (int(c >> 16 & 0xFF) != t[0] || int(c >> 8 & 0xFF) != t[1] || int(c & 0xFF) != t[2] ||
-              int(alphas[at] & 0xFF) != t[3])
-            ++wrong;
+          const int off = std::max({std::abs(int(c >> 16 & 0xFF) - t[0]), std::abs(int(c >> 8 & 0xFF) - t[1]),
+                                    std::abs(int(c & 0xFF) - t[2]), std::abs(int(alphas[at] & 0xFF) - t[3])});
+          if (off > kGlBlockRounding) ++wrong;
         }
-      EXPECT_EQ(wrong, 0) << "texels that differ from the blocks' decoding";
+      EXPECT_EQ(wrong, 0) << "texels further from the blocks' decoding than the rounding";
     }
     device->SetTexture(0, nullptr);
     texture->Release();
