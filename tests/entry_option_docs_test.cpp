@@ -70,7 +70,9 @@ struct Listing {
       }
     }
     for (const RunOption& o : runOptionTable())
-      if (belongs(o)) EXPECT_TRUE(named.count(o.name)) << "--" << o.name << " is not listed";
+      if (belongs(o)) {
+        EXPECT_TRUE(named.count(o.name)) << "--" << o.name << " is not listed";
+      }
   }
 };
 

@@ -204,10 +204,14 @@ TEST_F(SaverRun, ADisplayAskedForIsUsedOrTheStartFails) {
     env.insert(env.end(), c.env.begin(), c.env.end());
     const auto started = Clock::now();
     EXPECT_EQ(runToEnd(c.args, cwd, env), c.code) << readFile(cwd / "err.txt");
-    if (c.code != 0) EXPECT_LT(Clock::now() - started, seconds(20)) << "a failed start ends at once";
+    if (c.code != 0) {
+      EXPECT_LT(Clock::now() - started, seconds(20)) << "a failed start ends at once";
+    }
     const std::string err = readFile(cwd / "err.txt");
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
-    if (c.code == 2) EXPECT_EQ(linesOf(err), 1u) << err;
+    if (c.code == 2) {
+      EXPECT_EQ(linesOf(err), 1u) << err;
+    }
   }
 }
 

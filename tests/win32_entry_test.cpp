@@ -271,7 +271,9 @@ TEST(EntryArguments, NumbersAreDigitsOnly) {
     EXPECT_EQ(with(option.low), Action::run);
     EXPECT_EQ(with(option.high), Action::run);
     EXPECT_EQ(with(option.high + 1), Action::error);
-    if (option.low > 0) EXPECT_EQ(with(option.low - 1), Action::error);
+    if (option.low > 0) {
+      EXPECT_EQ(with(option.low - 1), Action::error);
+    }
   }
   // The host's variable follows the same rule.
   for (const char* variable : {" 0x400001", "0x400001\n", "\t77", "+77"})

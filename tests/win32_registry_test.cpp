@@ -454,7 +454,9 @@ TEST_F(Registry, ASaveRemovesOnlyItsOwnStaleTemporaries) {
     if (p.kind == Planted::file) std::ofstream(at) << "left over";
     if (p.kind == Planted::link) fs::create_symlink(target, at);
     if (p.kind == Planted::folder) fs::create_directory(at);
-    if (p.old) ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), longAgo, AT_SYMLINK_NOFOLLOW), 0) << p.name;
+    if (p.old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), longAgo, AT_SYMLINK_NOFOLLOW), 0) << p.name;
+    }
   }
   HKEY key = open(KEY_WRITE);
   ASSERT_EQ(setDword(key, "A", 1), ERROR_SUCCESS);
