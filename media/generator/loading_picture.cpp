@@ -1,17 +1,17 @@
-// loading_picture.cpp — the loading picture: the valley at 1024 × 768 with the product's name and
-// a loading hint, JPEG. The program stretches it over the whole screen.
+// loading_picture.cpp — the loading picture: the scenery painting at 1024 × 768 with the product's
+// name and a loading hint, JPEG. The program stretches it over the whole screen.
 #include <cmath>
 
 #include "media/generator/content.h"
 #include "media/generator/noise.h"
+#include "media/generator/scenery_painting.h"
 #include "media/generator/text.h"
-#include "media/generator/valley.h"
 
 namespace content {
 
 bool writeLoadingPicture(const StepContext& context) {
   constexpr int kWidth = 1024, kHeight = 768;
-  Image picture = paintValley(kWidth, kHeight, {2, 1});
+  Image picture = paintScenery(kWidth, kHeight, {2, 1});
 
   const Font& bold = fontAt(context.fontDir, "DejaVuSans-Bold.ttf");
   const Font& book = fontAt(context.fontDir, "DejaVuSans.ttf");

@@ -383,6 +383,7 @@ Model backdrop() {
 
 }  // namespace
 
+// The man-made models (models_man_made.cpp) and the creatures (models_creatures.cpp).
 Model buildCottage(const world::WorldPlan& plan);
 Model buildFence();
 Model buildWoodPile();

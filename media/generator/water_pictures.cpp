@@ -1,10 +1,9 @@
-// water_pictures.cpp — painting the water layers, the grass tuft, the corona and the smoke puff.
+// water_pictures.cpp — painting the river's two water layers, both seamless along the flow.
 #include "media/generator/water_pictures.h"
 
 #include <cmath>
 
 #include "media/generator/noise.h"
-#include "media/generator/tga_writer.h"
 
 namespace content {
 namespace {
@@ -67,98 +66,6 @@ Image paintWaterHighlights() {
       const float s = smoothstep(0.5f, 0.78f, streak);
       img.set(x, y, mix(sky, warm, 0.6f * smoothstep(0.6f, 0.85f, sparkle)));
       img.alpha[size_t(y) * img.width + x] = (0.08f + 0.4f * s + 0.18f * smoothstep(0.66f, 0.86f, sparkle)) * edgeFade(v, 0.3f);
-    }
-  return img;
-}
-
-// Blades painted at four times the size and averaged down, for smooth edges. A tuft grows from a
-// clump: the feet gather about the middle of the bottom edge and the blades fan out from there.
-// Each blade comes out of the ground on its own: its alpha rises from nothing over the lowest few
-// hundredths of the picture, each blade starting and ending that rise at its own height, and its
-// colour turns from the meadow's tone near the ground to its own. The card's straight bottom edge
-// is thus clear, and where the saver's alpha test cuts the blades it cuts them at ragged heights.
-Image paintGrassTuft() {
-  constexpr int kScale = 4, big = kGrassSize * kScale;
-  Mask cover(big, big);
-  std::vector<Color> colour(size_t(big) * big);
-  Random random(kSeed + 5);
-  const Color ground{0.40f, 0.46f, 0.16f}, root{0.22f, 0.32f, 0.09f}, stem{0.33f, 0.47f, 0.13f}, tip{0.66f, 0.68f, 0.30f};
-  constexpr int kBlades = 74;
-  for (int b = 0; b < kBlades; ++b) {
-    // A blade from its foot near the bottom edge, curving outwards to its tip.
-    const float spread = random.unit() + random.unit() - 1.0f;   // -1 … 1, most near 0
-    const float foot = (0.5f + 0.34f * spread) * big, height = random.range(0.55f, 0.97f) * big;
-    const float lean = (0.45f * spread + random.range(-0.2f, 0.2f)) * big, width = random.range(0.012f, 0.022f) * big;
-    const float shade = random.range(0.8f, 1.15f);
-    // Where (in picture heights above the bottom edge) the blade comes out of the ground.
-    const float emerge = random.range(0.0f, 0.07f), rise = random.range(0.05f, 0.14f);
-    for (int y = 0; y < big; ++y) {
-      const float above = float(big - 1 - y) / float(big);   // 0 at the bottom edge
-      const float t = float(big - 1 - y) / height;           // 0 at the foot, 1 at the tip
-      if (t > 1.0f) continue;
-      const float showing = smoothstep(emerge, emerge + rise, above);
-      if (showing <= 0.0f) continue;
-      const float centre = foot + lean * t * t, half = width * (1.0f - t) + 0.6f;
-      const int x0 = int(centre - half - 1), x1 = int(centre + half + 1);
-      for (int x = std::max(0, x0); x <= std::min(big - 1, x1); ++x) {
-        const float a = clamp01(half - std::fabs(float(x) + 0.5f - centre)) * showing;
-        if (a <= 0.0f) continue;
-        const size_t i = size_t(y) * big + x;
-        Color c = (t < 0.5f ? mix(root, stem, t * 2.0f) : mix(stem, tip, (t - 0.5f) * 2.0f)) * shade;
-        c = mix(ground, c, smoothstep(emerge, emerge + 2.0f * rise, above));
-        // Straight (not premultiplied) colour: the first blade on a texel gives it its colour.
-        colour[i] = cover.v[i] > 0.0f ? mix(colour[i], c, a) : c;
-        cover.v[i] = cover.v[i] + (1.0f - cover.v[i]) * a;
-      }
-    }
-  }
-  Image img(kGrassSize, kGrassSize, true);
-  for (int y = 0; y < kGrassSize; ++y)
-    for (int x = 0; x < kGrassSize; ++x) {
-      Color sum;
-      float a = 0;
-      for (int dy = 0; dy < kScale; ++dy)
-        for (int dx = 0; dx < kScale; ++dx) {
-          const size_t i = size_t(y * kScale + dy) * big + size_t(x * kScale + dx);
-          sum = sum + colour[i] * cover.v[i];
-          a += cover.v[i];
-        }
-      img.set(x, y, a > 0 ? sum * (1.0f / a) : Color{});
-      img.alpha[size_t(y) * kGrassSize + x] = a / float(kScale * kScale);
-    }
-  padColourUnderAlpha(img, 0.02f);
-  return img;
-}
-
-Image paintCorona() {
-  Image img(kCoronaSize, kCoronaSize, true);
-  const Color core{1.0f, 0.97f, 0.9f}, halo{1.0f, 0.78f, 0.45f};
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      const float dx = (float(x) + 0.5f) / img.width - 0.5f, dy = (float(y) + 0.5f) / img.height - 0.5f;
-      const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;   // 1 at the middle of each edge
-      const float angle = std::atan2(dy, dx);
-      // Faint rays: a few sines of the angle, so the glow is not a perfect disc.
-      const float rays = 1.0f + 0.12f * std::sin(angle * 7.0f + 0.4f) * std::sin(angle * 11.0f + 1.3f);
-      const float glow = std::exp(-r * r * 9.0f) * 0.9f + std::exp(-r * 3.2f * rays) * 0.45f;
-      const float a = clamp01(glow) * smoothstep(1.0f, 0.75f, r);
-      img.set(x, y, mix(halo, core, std::exp(-r * r * 20.0f)));
-      img.alpha[size_t(y) * img.width + x] = a;
-    }
-  return img;
-}
-
-Image paintSmokePuff() {
-  Image img(kSmokeSize, kSmokeSize, true);
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      const float u = (float(x) + 0.5f) / img.width, v = (float(y) + 0.5f) / img.height;
-      const float dx = u - 0.5f, dy = v - 0.5f, r = std::sqrt(dx * dx + dy * dy) * 2.0f;
-      const float billow = tileFbm(u, v, 4, 4, 0.55f, kSeed + 6);
-      const float density = smoothstep(1.0f, 0.2f, r + (billow - 0.5f) * 0.6f);
-      const float shade = 0.72f + 0.2f * billow;
-      img.set(x, y, {shade, shade, shade * 1.02f});
-      img.alpha[size_t(y) * img.width + x] = density * 0.85f * smoothstep(1.0f, 0.8f, r);
     }
   return img;
 }

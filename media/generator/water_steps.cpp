@@ -2,8 +2,11 @@
 // river and grass files from the world plan and their pictures.
 #include "media/generator/content.h"
 #include "media/generator/grass_patches.h"
+#include "media/generator/grass_tuft.h"
 #include "media/generator/noise.h"
 #include "media/generator/river_courses.h"
+#include "media/generator/smoke_puff.h"
+#include "media/generator/sun_corona.h"
 #include "media/generator/tga_writer.h"
 #include "media/generator/water_pictures.h"
 #include "media/generator/world_plan.h"

@@ -181,7 +181,28 @@ class WorldPlan {
   void holdTheWaterInItsBanks();
   void planCreatures();
   void planWatchedCreatures();   // creature_watch.cpp
+
+  // The scene map's placements (world_placements.cpp): planPlacements() runs the steps below in
+  // this order, the cottage, the bridge and the big tree first, then the cards of woods (the
+  // farthest), the trees and down to the flowers, the creatures last; each static thing keeps
+  // clear of what stands already.
+  struct PlacementPass;   // what the steps share: the routes' samples, the ground taken, the grid
   void planPlacements();
+  void placeCottageAndYard(PlacementPass& pass);
+  void placeBridge();
+  void placeBigTree(PlacementPass& pass);
+  void placeCardsBeyondRiverGaps(PlacementPass& pass);
+  void placeRimCards(PlacementPass& pass);
+  void placeWoods(PlacementPass& pass);
+  void placeBushes(PlacementPass& pass);
+  void placeRocks(PlacementPass& pass);
+  void placeReedsAndFerns(PlacementPass& pass);
+  void placeCottageGarden(PlacementPass& pass);
+  void placeWildFlowers(PlacementPass& pass);
+  void placeCreatures();
+  float lowestGroundUnder(ModelKind kind, float x, float z, float yaw, float scale, float* highest) const;
+  bool dryAndOffPaths(ModelKind kind, float x, float z, float yaw, float scale, float margin) const;
+  bool standIfClear(PlacementPass& pass, int model, float x, float z, float yaw, float scale, float spacing);
   void addPlacement(const Placement& placement);
   void addShadowProxies(const Placement& placement, ModelKind kind);
 

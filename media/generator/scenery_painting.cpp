@@ -1,8 +1,8 @@
-// valley.cpp — paints the valley in layers, back to front: sky with sun and clouds, three hill
-// ranges fading into the haze, the meadow floor with the river catching the sun, trees and the dark
-// foreground bank. Coordinates: u across (0…1 of the width), v down (0…1 of
+// scenery_painting.cpp — paints the scenery in layers, back to front: sky with sun and clouds,
+// three hill ranges fading into the haze, the meadow floor with the river catching the sun, trees
+// and the dark foreground bank. Coordinates: u across (0…1 of the width), v down (0…1 of
 // the height); shapes use X = u × aspect so they keep their proportions at any aspect.
-#include "media/generator/valley.h"
+#include "media/generator/scenery_painting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,7 +351,7 @@ void vignette(Canvas& c) {
 
 }  // namespace
 
-Image paintValley(int width, int height, const ValleyOptions& options) {
+Image paintScenery(int width, int height, const SceneryOptions& options) {
   int ss = std::max(1, options.supersample);
   Canvas c;
   c.image = Image(width * ss, height * ss);
