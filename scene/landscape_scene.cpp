@@ -24,6 +24,7 @@ void LandscapeScene::restoreTargets(IDirect3DDevice8*) {
 void LandscapeScene::makeSceneTargets(IDirect3DDevice8* device) {
   D3DVIEWPORT8 viewport{};
   const SceneOptions options = host_.sceneOptions();
+  multisampled_ = options.multisampled;
   if (device->GetViewport(&viewport) >= 0)
     targets_.make(device, viewport.Width, viewport.Height, options.targetFormat, options.depthFormat);
   shotFade_.enabled = targets_.ready() && shotFade_.hasQuad(host_.buffers()) ? 1 : 0;

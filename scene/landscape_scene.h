@@ -82,9 +82,11 @@ class LandscapeScene final : public DirectorScene {
   // of the back buffer's width and height into the scene's own target: when the last update
   // changed shots the picture on the screen is first kept as the crossfade's snapshot; then the
   // clear, the scene passes, the sun glow and the crossfade; then the picture is laid over the
-  // back buffer, scaled up with filtering when the fraction is below 1. Without the targets the
-  // scene is drawn straight into the back buffer at its whole size and shots cut. The overlay and
-  // the present are the application's.
+  // back buffer, scaled up with filtering when the fraction is below 1. A multisampled back
+  // buffer takes a full-size frame itself (the targets are not multisampled); at a change of shot
+  // the old shot's last view is then drawn once into a target as the snapshot. Without the
+  // targets the scene is drawn straight into the back buffer at its whole size and shots cut. The
+  // overlay and the present are the application's.
   void render(IDirect3DDevice8* device, float fraction = 1.0f);
 
   // The scene passes in their fixed order with their states, without BeginScene, Clear or
@@ -138,6 +140,7 @@ class LandscapeScene final : public DirectorScene {
   void makeSceneTargets(IDirect3DDevice8* device);
   DrawContext drawContext(IDirect3DDevice8* device, const FrameView& view);
   void drawPicture(IDirect3DDevice8* device);
+  bool drawIntoTarget(IDirect3DDevice8* device, float fraction);
   void warmUp(IDirect3DDevice8* device);
   void laySceneOverBackBuffer(IDirect3DDevice8* device);
 
@@ -173,6 +176,9 @@ class LandscapeScene final : public DirectorScene {
   bool loaded_ = false;             // loadScene has made the shared objects
   D3DXMATRIX projection_{};         // set by initDeviceObjects for the viewport's shape
   FrameView frameView_{};           // the view of the last update
+  FrameView previousView_{};        // the view of the update before it
+  bool multisampled_ = false;       // the back buffer is multisampled: full-size frames go there
+  bool lastFrameStraight_ = false;  // the last frame went straight into the back buffer
   bool snapshotDue_ = false;        // the last update changed shots: the next draw snapshots
   SceneTargets targets_;            // the scene's pictures at the frame's fraction of the size
   SceneFrameCosts costs_;

@@ -72,6 +72,7 @@ void LandscapeScene::frameMove(float elapsedMs) {
   // screen, becomes the crossfade's snapshot.
   const auto cameraStart = std::chrono::steady_clock::now();
   if (director_.directCamera(dt)) snapshotDue_ = true;
+  previousView_ = frameView_;
   frameView_ = cameraView();
   costs_.cameraMs = millisecondsBetween(cameraStart, std::chrono::steady_clock::now());
 }
@@ -110,31 +111,52 @@ DrawContext LandscapeScene::drawContext(IDirect3DDevice8* device, const FrameVie
 }
 
 void LandscapeScene::render(IDirect3DDevice8* device, float fraction) {
+  // A multisampled back buffer takes a full-size frame itself, so its edges are smoothed (the
+  // targets are not multisampled); the targets then only hold the snapshot of a change of shot.
+  const bool straight = multisampled_ && fraction >= 1.0f && targets_.ready();
   if (snapshotDue_) {
     snapshotDue_ = false;
+    if (straight && lastFrameStraight_) {
+      // No target holds the old shot's last picture: it is drawn there once, from its view.
+      const FrameView now = frameView_;
+      frameView_ = previousView_;
+      drawIntoTarget(device, 1.0f);
+      frameView_ = now;
+    }
     takeSnapshot();
+  }
+  lastFrameStraight_ = straight;
+  if (straight) {
+    targets_.pictureNotKept();
+    drawPicture(device);
+    return;
   }
   if (!targets_.ready()) {
     drawPicture(device);
     return;
   }
-  {
-    const SurfaceRef surface(targets_.beginPicture(fraction));
-    RenderTargetSwitch into(device);
-    if (!into.switchTo(surface.get(), targets_.depthSurface())) {
-      // The device will not draw there: straight into the back buffer, as without targets.
-      targets_.dropSnapshot();
-      shotFade_.alpha = 0.0f;
-      drawPicture(device);
-      return;
-    }
-    const ScenePicture part = targets_.current();
-    const D3DVIEWPORT8 viewport{0, 0, part.width, part.height, 0.0f, 1.0f};
-    device->SetViewport(&viewport);
+  if (!drawIntoTarget(device, fraction)) {
+    // The device will not draw there: straight into the back buffer, as without targets.
+    targets_.dropSnapshot();
+    shotFade_.alpha = 0.0f;
     drawPicture(device);
-    targets_.finishPicture();
+    return;
   }
   laySceneOverBackBuffer(device);
+}
+
+// The frame's picture into the current target's part at `fraction`, which then holds it; false,
+// with nothing drawn, when the device will not draw there.
+bool LandscapeScene::drawIntoTarget(IDirect3DDevice8* device, float fraction) {
+  const SurfaceRef surface(targets_.beginPicture(fraction));
+  RenderTargetSwitch into(device);
+  if (!into.switchTo(surface.get(), targets_.depthSurface())) return false;
+  const ScenePicture part = targets_.current();
+  const D3DVIEWPORT8 viewport{0, 0, part.width, part.height, 0.0f, 1.0f};
+  device->SetViewport(&viewport);
+  drawPicture(device);
+  targets_.finishPicture();
+  return true;
 }
 
 // Everything a frame can draw, drawn once out of sight before the first frame: the device makes

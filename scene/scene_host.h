@@ -34,6 +34,7 @@ struct SceneOptions {
   D3DFORMAT targetFormat = D3DFMT_UNKNOWN;    // the device's selected format (snapshot texture)
   D3DFORMAT depthFormat = D3DFMT_UNKNOWN;     // the device's selected depth format
   bool moreGrass = true;                      // the grass density option
+  bool multisampled = false;                  // the back buffer smooths edges (antialiasing)
 };
 
 class SceneHost {

@@ -68,6 +68,8 @@ class SceneTargets {
   ScenePicture current() const { return picture(current_, currentWidth_, currentHeight_); }
   // Marks the current picture as finished: it is what the screen shows until the next one.
   void finishPicture() { lastDrawn_ = true; lastWidth_ = currentWidth_, lastHeight_ = currentHeight_; }
+  // The frame went elsewhere (straight into the back buffer): no target holds what is shown.
+  void pictureNotKept() { lastDrawn_ = false; }
 
   // At a change of shot, before the next picture begins: keeps the last finished picture as the
   // snapshot and moves the frames to the other target. False when there is no finished picture

@@ -57,6 +57,7 @@ SceneOptions LandscapeSaver::sceneOptions() {
   options.targetFormat = graphics.deviceList.selectedFormat;
   options.depthFormat = graphics.deviceList.selectedDepthFormat;
   options.moreGrass = run.overrides.moreGrass.value_or(useMoreGrass != 0);
+  options.multisampled = graphics.presentParameters.MultiSampleType != D3DMULTISAMPLE_NONE;
   return options;
 }
 

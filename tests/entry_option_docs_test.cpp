@@ -64,9 +64,10 @@ struct Listing {
         EXPECT_NE(row, nullptr) << "--" << name << " is not an option: " << head;
         if (!row) continue;
         named.insert(row->name);
-        if (statesRange(*row))
+        if (statesRange(*row)) {
           EXPECT_NE(text.find(runOptionRange(*row)), std::string::npos)
               << "--" << row->name << " should say " << runOptionRange(*row) << ": " << text;
+        }
       }
     }
     for (const RunOption& o : runOptionTable())
@@ -153,8 +154,9 @@ TEST(RunOptionDocuments, XScreenSaverWidgetsPassWhatTheTableAccepts) {
       if (const RunOption* row = rowFor(name)) passed.insert(row->name);
   }
   for (const RunOption& o : runOptionTable())
-    if (o.group == RunOption::Group::setting || std::string(o.name) == "scale")
+    if (o.group == RunOption::Group::setting || std::string(o.name) == "scale") {
       EXPECT_TRUE(passed.count(o.name)) << "no widget passes --" << o.name;
+    }
 }
 
 }  // namespace

@@ -470,6 +470,49 @@ TEST(ShotFadeTest, ATargetTheDeviceRefusesMakesTheFrameGoStraightToTheBackBuffer
   rig.expectTargetsRestored(live);
 }
 
+// A multisampled back buffer takes full-size frames itself, so their edges stay smoothed; at a
+// change of shot the old shot's last view is drawn once into a target as the snapshot, and the
+// new shot fades from it. Below full size the frames go through the targets as on any device.
+TEST(ShotFadeTest, AMultisampledBackBufferTakesFullSizeFramesAndTheSnapshotIsDrawnOnce) {
+  EffectsRig rig;
+  LandscapeScene& s = *rig.scene;
+  rig.host->options.multisampled = true;
+  rig.device.Reset(nullptr);
+  s.initDeviceObjects(&rig.device);
+  ASSERT_TRUE(s.targets().ready());
+  const int live = rig.device.liveObjects();
+  s.frameMove(16.0f);
+  rig.device.forget();
+  s.render(&rig.device, 1.0f);
+  ASSERT_EQ(rig.device.clears.size(), 1u);
+  EXPECT_EQ(rig.device.clears[0].target, rig.backBuffer);
+  for (const CapturingDevice::Draw& d : rig.device.draws) EXPECT_EQ(d.target, rig.backBuffer);
+
+  rig.device.forget();
+  in(s).director.changeShot();
+  s.frameMove(16.0f);
+  s.render(&rig.device, 1.0f);
+  ASSERT_EQ(rig.device.clears.size(), 2u);   // the snapshot's, then the frame's
+  IDirect3DBaseTexture8* kept = rig.device.clears[0].targetTexture;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(rig.device.clears[1].target, rig.backBuffer);
+  EXPECT_EQ(in(s).shotFade.alpha, 255.0f);
+  ASSERT_FALSE(rig.device.draws.empty());
+  EXPECT_EQ(rig.device.draws.back().texture, kept);   // the crossfade, over the back buffer
+  EXPECT_EQ(rig.device.draws.back().target, rig.backBuffer);
+
+  rig.device.forget();
+  s.frameMove(16.0f);
+  s.render(&rig.device, 0.5f);
+  ASSERT_EQ(rig.device.clears.size(), 1u);
+  EXPECT_NE(rig.device.clears[0].targetTexture, nullptr);
+  EXPECT_NE(rig.device.clears[0].targetTexture, kept);
+  ASSERT_GE(rig.device.draws.size(), 2u);
+  EXPECT_EQ(rig.device.draws[rig.device.draws.size() - 2].texture, kept);
+  EXPECT_EQ(rig.device.draws.back().target, rig.backBuffer);
+  rig.expectTargetsRestored(live);
+}
+
 // A device reset in the middle of a crossfade: the targets are kept (the device keeps them),
 // nothing is made again, and the fade goes on from where it was.
 TEST(ShotFadeTest, ADeviceResetDuringACrossfadeKeepsTheSnapshotAndTheFadeGoesOn) {
