@@ -116,8 +116,10 @@ Stretch findStretch(LandscapeScene& scene, int frames) {
   for (int first = 120; first + frames <= scanned; first += 30) {
     int changes = 0, sun = 0;
     for (int f = first; f < first + frames; ++f) changes += changed[size_t(f)], sun += sunny[size_t(f)];
-    // Changes of shot (two, so three shots, are best) and the sun in about a third of the frames.
-    const int score = std::min(changes, 2) * 1000 - std::abs(sun - frames / 3);
+    // At least one change of shot and a view into the sun above all; then two changes (three
+    // shots) and the sun in about a third of the frames.
+    const int score = (changes > 0 ? 4000 : 0) + (sun > 0 ? 2000 : 0) + std::min(changes, 2) * 500 -
+                      std::abs(sun - frames / 3);
     if (score > bestScore) bestScore = score, best = Stretch{first, changes, sun};
   }
   return best;
