@@ -36,6 +36,11 @@ inline std::string readFile(const fs::path& path) {
   return s.str();
 }
 
+// The run log ends with its closing line: the run ended in order.
+inline bool logFinished(const std::string& log) {
+  return log.size() >= 14 && log.substr(log.size() - 14) == "\nLog finished\n";
+}
+
 // Environment changes for one start: a value, or nothing to unset the variable.
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 

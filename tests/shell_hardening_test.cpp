@@ -32,10 +32,6 @@ using namespace saver_process;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-bool logFinished(const std::string& log) {
-  return log.size() >= 14 && log.substr(log.size() - 14) == "\nLog finished\n";
-}
-
 size_t linesOf(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // ---- sandboxes for the child, before the executable starts ----

@@ -24,10 +24,6 @@ using namespace saver_process;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-bool logFinished(const std::string& log) {
-  return log.size() >= 14 && log.substr(log.size() - 14) == "\nLog finished\n";
-}
-
 // Whether process `pid` ignores `signal`, from the SigIgn mask in /proc/PID/status.
 bool ignoresSignal(pid_t pid, int signal) {
   const std::string status = readFile(fs::path("/proc") / std::to_string(pid) / "status");
